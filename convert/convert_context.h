@@ -1,0 +1,37 @@
+// What the converters share with the controller: the target folder, the error log, the scanner,
+// the console and the file-system service. The program block builds it from the controller's state.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "convert/xml_parser.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace convert {
+
+struct ConvertContext {
+  std::string& TargetDir;
+  std::string& ExtractErrorLog;
+  TXmlParser& XmlScanner;
+  platform::IConsole& console;
+  platform::IFileSystem& files;
+};
+
+// Word document text between the marker lines.
+void OutputWordText(ConvertContext& context);
+// Slide text in slide order; reorders `SlideEntryList` in place.
+void OutputSlideText(ConvertContext& context, std::vector<std::string>& SlideEntryList);
+
+struct WorkbookLists {
+  std::vector<std::string>& WorksheetEntryList;
+  std::vector<std::string>& SheetNameList;
+  std::vector<std::string>& SharedStringTable;
+};
+
+void LoadSheetNames(ConvertContext& context, std::vector<std::string>& SheetNameList);
+void LoadSharedStrings(ConvertContext& context, std::vector<std::string>& SharedStringTable);
+// Every worksheet as a CSV file beside the document, with progress dots and the error report.
+void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists);
+
+}  // namespace convert

@@ -1,0 +1,33 @@
+// Console writer: every text goes to standard output unchanged, with no line end added.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class IConsole {
+ public:
+  virtual ~IConsole() = default;
+  // Writes `text` as one piece. On a terminal it is flushed at once.
+  virtual void Write(std::string_view text) = 0;
+  // Pushes out whatever was gathered; called before pauses, boxes, prompts and the end.
+  virtual void Flush() = 0;
+};
+
+// Standard output. When it is not a terminal, texts are gathered and written in large pieces;
+// the bytes and their order are exactly those of one write per text.
+class StdoutConsole final : public IConsole {
+ public:
+  StdoutConsole();
+  ~StdoutConsole() override;
+  StdoutConsole(const StdoutConsole&) = delete;
+  StdoutConsole& operator=(const StdoutConsole&) = delete;
+  void Write(std::string_view text) override;
+  void Flush() override;
+
+ private:
+  bool is_terminal_;
+  std::string pending_;
+};
+
+}  // namespace platform

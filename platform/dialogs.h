@@ -1,0 +1,44 @@
+// Modal boxes and the beep. On a terminal they are drawn on /dev/tty and answered there;
+// without one they never wait: the text goes to standard error and the default answer is taken.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class IConsole;
+
+enum class PasswordButton { kOk, kCancel, kCancelAll };
+
+struct PasswordAnswer {
+  PasswordButton button = PasswordButton::kCancel;
+  std::string password;  // empty unless OK was chosen
+};
+
+class IDialogs {
+ public:
+  virtual ~IDialogs() = default;
+  virtual void ErrorBox(std::string_view text) = 0;         // OK button
+  virtual void InformationBox(std::string_view text) = 0;   // OK button
+  virtual bool YesNoBox(std::string_view text) = 0;         // true = Yes; default No
+  virtual PasswordAnswer PasswordDialog(std::string_view caption, std::string_view prompt) = 0;
+  virtual bool InsertDiskBox(std::string_view text) = 0;    // true = OK; default Cancel
+  virtual void Beep() = 0;
+};
+
+class TerminalDialogs final : public IDialogs {
+ public:
+  // `console` is flushed before any box is drawn, so the box follows what was written.
+  explicit TerminalDialogs(IConsole& console);
+  void ErrorBox(std::string_view text) override;
+  void InformationBox(std::string_view text) override;
+  bool YesNoBox(std::string_view text) override;
+  PasswordAnswer PasswordDialog(std::string_view caption, std::string_view prompt) override;
+  bool InsertDiskBox(std::string_view text) override;
+  void Beep() override;
+
+ private:
+  IConsole& console_;
+};
+
+}  // namespace platform

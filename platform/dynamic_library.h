@@ -1,0 +1,24 @@
+// Shared libraries loaded at run time and their entry points.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class DynamicLibrary {
+ public:
+  DynamicLibrary() = default;
+  DynamicLibrary(const DynamicLibrary&) = delete;
+  DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+  ~DynamicLibrary();
+  // A bare file name is looked up by the system's ordinary search (and the program's run path).
+  bool Load(std::string_view file, std::string* error = nullptr);
+  bool IsLoaded() const { return handle_ != nullptr; }
+  void* Symbol(const char* name) const;
+  void Unload();
+
+ private:
+  void* handle_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+// Files read and written by the archive component, the engines and the converters.
+// RAII handles: destructors never throw and never report; Close() reports.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A file opened for reading only, shared with every other reader and writer.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  ~InputFile();
+  // False when the file cannot be opened; `error` then holds the system error number.
+  bool Open(std::string_view path, int* error = nullptr);
+  bool IsOpen() const { return fd_ >= 0; }
+  std::uint64_t Size() const;  // size at the time of the call; 0 when unknown
+  // Reads up to `count` bytes at `offset`; returns the number read (short at the end), -1 on error.
+  std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+  int Descriptor() const { return fd_; }
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Reads the whole file into `out`. False (and `out` empty) when it cannot be read.
+bool ReadWholeFile(std::string_view path, std::string& out, int* error = nullptr);
+std::uint64_t FileSizeOf(std::string_view path, bool* ok = nullptr);
+
+// A file created (or replaced) for writing.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  ~OutputFile();
+  // Creates or truncates `path`. False on failure; `error` then holds the system error number.
+  bool Create(std::string_view path, int* error = nullptr);
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Write(const void* data, std::size_t count);
+  bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+  // Flushes and closes; false when any write or the close failed.
+  bool Close();
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
+// The text the C library gives for a system error number.
+std::string SystemErrorText(int error);
+
+// Error numbers the converters distinguish.
+bool IsNotFoundError(int error);
+bool IsTooManyFilesError(int error);
+bool IsAccessDeniedError(int error);
+
+}  // namespace platform

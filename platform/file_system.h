@@ -1,0 +1,45 @@
+// File-system queries and changes the controller makes, behind an interface so tests can
+// substitute a double.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Values as the original platform numbers them.
+enum class DriveType : int {
+  kUnknown = 0, kNoRootDir = 1, kRemovable = 2, kFixed = 3, kRemote = 4, kCdRom = 5, kRamDisk = 6
+};
+
+class IFileSystem {
+ public:
+  virtual ~IFileSystem() = default;
+  virtual bool FileExists(std::string_view path) = 0;    // a file, not a folder
+  virtual bool FolderExists(std::string_view path) = 0;
+  virtual bool CreateFolders(std::string_view path) = 0;  // with every missing parent
+  virtual bool DeleteFile(std::string_view path) = 0;
+  virtual std::string CurrentFolder() = 0;                // without a trailing delimiter
+  virtual bool SetCurrentFolder(std::string_view path) = 0;
+  virtual DriveType GetDriveType(std::string_view drive) = 0;
+  // Free bytes of the volume that holds `drive` (the extended query); empty when unknown.
+  virtual std::optional<std::uint64_t> FreeSpace(std::string_view drive) = 0;
+  // The cluster-based query: free clusters x sectors per cluster x bytes per sector.
+  virtual std::optional<std::uint64_t> FreeSpaceByClusters(std::string_view drive) = 0;
+};
+
+class PosixFileSystem final : public IFileSystem {
+ public:
+  bool FileExists(std::string_view path) override;
+  bool FolderExists(std::string_view path) override;
+  bool CreateFolders(std::string_view path) override;
+  bool DeleteFile(std::string_view path) override;
+  std::string CurrentFolder() override;
+  bool SetCurrentFolder(std::string_view path) override;
+  DriveType GetDriveType(std::string_view drive) override;
+  std::optional<std::uint64_t> FreeSpace(std::string_view drive) override;
+  std::optional<std::uint64_t> FreeSpaceByClusters(std::string_view drive) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// Path helpers: the only place that knows the native path delimiter.
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr char kPathDelimiter = '/';
+
+bool IsPathDelimiter(char c);
+// Text up to and including the last delimiter; empty when there is none.
+std::string_view ExtractFilePath(std::string_view path);
+// Text after the last delimiter.
+std::string_view ExtractFileName(std::string_view path);
+// From the last "." of the file-name part to the end, dot included; empty when there is none.
+std::string_view ExtractFileExt(std::string_view path);
+// Folder of a path without its final delimiter, except for the root ("/x" gives "/", "a/b" gives "a").
+std::string FolderPartOf(std::string_view path);
+std::string IncludeTrailingDelimiter(std::string_view path);
+bool IsAbsolutePath(std::string_view path);
+// Absolute paths are returned unchanged; relative ones are joined to `current_folder`.
+std::string MakeAbsolute(std::string_view path, std::string_view current_folder);
+// The drive part: an absolute path stands for its own drive; a relative one has none (empty).
+std::string DrivePart(std::string_view path);
+// Joins the parts with one delimiter between them.
+std::string JoinPath(std::initializer_list<std::string_view> parts);
+// A folder name built from parts, ending in a delimiter ("ppt", "slides" gives "ppt/slides/").
+std::string FolderName(std::initializer_list<std::string_view> parts);
+// A stored archive entry name in native form: both "/" and "\" become the delimiter.
+std::string NativeEntryName(std::string_view stored_name);
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// The bundle of platform services handed to the controller; tests build one from doubles.
+#pragma once
+#include "platform/console.h"
+#include "platform/dialogs.h"
+#include "platform/file_system.h"
+#include "platform/settings_store.h"
+#include "platform/system_info.h"
+
+namespace platform {
+
+struct Services {
+  IConsole& console;
+  IDialogs& dialogs;
+  IFileSystem& files;
+  ISettingsStore& settings;
+  ISystemInfo& system;
+};
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// Text helpers shared by every layer: case folding and code-page conversion.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Lower-cases ASCII letters only; bytes of multi-byte UTF-8 characters are never touched.
+std::string LowerCase(std::string_view text);
+std::string UpperCase(std::string_view text);
+// Case-insensitive equality under the same rule as LowerCase.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+// Converts names written in code page 437 (DOS "OEM" names in archives) to UTF-8.
+std::string Cp437ToUtf8(std::string_view text);
+// Parses a whole non-negative decimal number ("12"); false for empty text, signs or other characters.
+bool ParseWholeNumber(std::string_view text, long long& value);
+
+}  // namespace platform

@@ -1,0 +1,101 @@
+// Test doubles of the platform services: a console that records, dialogs that answer from a
+// script, and a file system that can be told to refuse deletions and to report chosen free space.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dialogs.h"
+#include "platform/file_system.h"
+
+namespace test_support {
+
+class CapturingConsole final : public platform::IConsole {
+ public:
+  void Write(std::string_view text) override {
+    text_.append(text);
+    writes_.emplace_back(text);
+  }
+  void Flush() override {}
+  const std::string& text() const { return text_; }
+  const std::vector<std::string>& writes() const { return writes_; }
+  void Clear() { text_.clear(); writes_.clear(); }
+
+ private:
+  std::string text_;
+  std::vector<std::string> writes_;
+};
+
+// Records every box; answers Yes/No and password requests from queues (default No / Cancel).
+class ScriptedDialogs final : public platform::IDialogs {
+ public:
+  void ErrorBox(std::string_view text) override { log.push_back("error:" + std::string(text)); }
+  void InformationBox(std::string_view text) override { log.push_back("info:" + std::string(text)); }
+  bool YesNoBox(std::string_view text) override {
+    log.push_back("yesno:" + std::string(text));
+    if (yes_no_answers.empty()) return false;
+    bool answer = yes_no_answers.front();
+    yes_no_answers.pop_front();
+    return answer;
+  }
+  platform::PasswordAnswer PasswordDialog(std::string_view caption, std::string_view prompt) override {
+    log.push_back("password:" + std::string(caption) + "|" + std::string(prompt));
+    if (password_answers.empty()) return {};
+    platform::PasswordAnswer answer = password_answers.front();
+    password_answers.pop_front();
+    return answer;
+  }
+  bool InsertDiskBox(std::string_view text) override {
+    log.push_back("disk:" + std::string(text));
+    return false;
+  }
+  void Beep() override { log.push_back("beep"); }
+
+  std::vector<std::string> log;
+  std::deque<bool> yes_no_answers;
+  std::deque<platform::PasswordAnswer> password_answers;
+};
+
+// The real file system, with chosen answers for free space and drive type, and paths whose
+// deletion fails.
+class SteeredFileSystem final : public platform::IFileSystem {
+ public:
+  bool FileExists(std::string_view path) override { return real.FileExists(path); }
+  bool FolderExists(std::string_view path) override { return real.FolderExists(path); }
+  bool CreateFolders(std::string_view path) override { return real.CreateFolders(path); }
+  bool DeleteFile(std::string_view path) override {
+    if (undeletable.count(std::string(path))) return false;
+    return real.DeleteFile(path);
+  }
+  std::string CurrentFolder() override { return real.CurrentFolder(); }
+  bool SetCurrentFolder(std::string_view path) override { return real.SetCurrentFolder(path); }
+  platform::DriveType GetDriveType(std::string_view drive) override {
+    return drive_type.value_or(real.GetDriveType(drive));
+  }
+  std::optional<std::uint64_t> FreeSpace(std::string_view drive) override {
+    ++free_space_queries;
+    if (free_space_script.empty()) return free_space_default;
+    auto v = free_space_script.front();
+    free_space_script.pop_front();
+    return v;
+  }
+  std::optional<std::uint64_t> FreeSpaceByClusters(std::string_view drive) override {
+    if (cluster_free_space_set) return cluster_free_space;
+    return real.FreeSpaceByClusters(drive);
+  }
+
+  platform::PosixFileSystem real;
+  std::set<std::string> undeletable;
+  std::optional<platform::DriveType> drive_type;
+  std::optional<std::uint64_t> free_space_default;        // used when the script is empty
+  std::deque<std::optional<std::uint64_t>> free_space_script;
+  bool cluster_free_space_set = false;
+  std::optional<std::uint64_t> cluster_free_space;
+  int free_space_queries = 0;
+};
+
+}  // namespace test_support

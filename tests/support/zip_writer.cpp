@@ -1,0 +1,207 @@
+// Builds zip archives byte by byte, following the layout of local headers, central headers and
+// the end record; every field can be overridden to make damaged fixtures.
+#include "tests/support/zip_writer.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace test_support {
+namespace {
+
+void Append16(std::string& out, std::uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8));
+}
+void Append32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::array<std::uint32_t, 256> MakeCrcTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}
+
+// The traditional zip cipher's three keys.
+class TraditionalCipher {
+ public:
+  explicit TraditionalCipher(std::string_view password) {
+    for (char c : password) Update(static_cast<std::uint8_t>(c));
+  }
+  std::uint8_t Encrypt(std::uint8_t plain) {
+    std::uint32_t t = (keys_[2] | 2) & 0xFFFF;
+    std::uint8_t out = plain ^ static_cast<std::uint8_t>(((t * (t ^ 1)) >> 8) & 0xFF);
+    Update(plain);
+    return out;
+  }
+
+ private:
+  std::uint32_t Crc(std::uint32_t crc, std::uint8_t b) {
+    static const auto table = MakeCrcTable();
+    return table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  }
+  void Update(std::uint8_t c) {
+    keys_[0] = Crc(keys_[0], c);
+    keys_[1] = (keys_[1] + (keys_[0] & 0xFF)) * 134775813u + 1;
+    keys_[2] = Crc(keys_[2], static_cast<std::uint8_t>(keys_[1] >> 24));
+  }
+  std::array<std::uint32_t, 3> keys_{0x12345678u, 0x23456789u, 0x34567890u};
+};
+
+}  // namespace
+
+std::uint32_t Crc32(std::string_view data) {
+  return static_cast<std::uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+std::string DeflateRaw(std::string_view data) {
+  z_stream zs{};
+  if (deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
+  std::string out(deflateBound(&zs, static_cast<uLong>(data.size())) + 16, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = deflate(&zs, Z_FINISH);
+  deflateEnd(&zs);
+  if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
+  out.resize(zs.total_out);
+  return out;
+}
+
+void PutLe16(std::string& bytes, std::size_t offset, std::uint16_t value) {
+  bytes[offset] = static_cast<char>(value & 0xFF);
+  bytes[offset + 1] = static_cast<char>(value >> 8);
+}
+void PutLe32(std::string& bytes, std::size_t offset, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipBuildOptions& options) {
+  BuiltZip built;
+  std::string& out = built.bytes;
+  out = options.prefix;
+  const std::uint32_t offset_base =
+      options.offsets_include_prefix ? 0 : static_cast<std::uint32_t>(options.prefix.size());
+
+  struct Written {
+    std::uint16_t flags, method;
+    std::uint32_t crc, compressed, uncompressed, offset;
+  };
+  std::vector<Written> written;
+  for (const ZipEntrySpec& e : entries) {
+    Written w{};
+    w.crc = e.stored_crc.value_or(Crc32(e.data));
+    w.uncompressed = e.stored_uncompressed_size.value_or(static_cast<std::uint32_t>(e.data.size()));
+    std::string payload = e.method == 8 ? DeflateRaw(e.data) : e.data;
+    w.flags = 0;
+    if (e.data_descriptor) w.flags |= 0x0008;
+    if (e.utf8_name) w.flags |= 0x0800;
+    if (!e.password.empty()) {
+      w.flags |= 0x0001;
+      TraditionalCipher cipher(e.password);
+      std::string encrypted;
+      std::uint8_t check = e.data_descriptor ? static_cast<std::uint8_t>((e.dos_date_time >> 8) & 0xFF)
+                                             : static_cast<std::uint8_t>(Crc32(e.data) >> 24);
+      for (int i = 0; i < 11; ++i) encrypted.push_back(static_cast<char>(cipher.Encrypt(static_cast<std::uint8_t>(0x5A + i * 7))));
+      encrypted.push_back(static_cast<char>(cipher.Encrypt(check)));
+      for (char c : payload) encrypted.push_back(static_cast<char>(cipher.Encrypt(static_cast<std::uint8_t>(c))));
+      payload = std::move(encrypted);
+    }
+    w.method = e.stored_method.value_or(e.method);
+    w.compressed = static_cast<std::uint32_t>(payload.size());
+    w.offset = static_cast<std::uint32_t>(out.size()) - offset_base;
+    built.local_header_offsets.push_back(out.size());
+
+    Append32(out, 0x04034B50);
+    Append16(out, 20);
+    Append16(out, w.flags);
+    Append16(out, w.method);
+    Append32(out, e.dos_date_time);
+    Append32(out, e.data_descriptor ? 0 : w.crc);
+    Append32(out, e.data_descriptor ? 0 : w.compressed);
+    Append32(out, e.data_descriptor ? 0 : w.uncompressed);
+    Append16(out, static_cast<std::uint16_t>(e.name.size()));
+    Append16(out, static_cast<std::uint16_t>(e.extra.size()));
+    out += e.name;
+    out += e.extra;
+    out += payload;
+    if (e.data_descriptor) {
+      Append32(out, 0x08074B50);
+      Append32(out, w.crc);
+      Append32(out, w.compressed);
+      Append32(out, w.uncompressed);
+    }
+    written.push_back(w);
+  }
+
+  built.central_directory_offset = out.size();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ZipEntrySpec& e = entries[i];
+    const Written& w = written[i];
+    built.central_header_offsets.push_back(out.size());
+    Append32(out, 0x02014B50);
+    out.push_back(static_cast<char>(e.made_by_version));
+    out.push_back(static_cast<char>(e.host_system));
+    Append16(out, 20);
+    Append16(out, w.flags);
+    Append16(out, w.method);
+    Append32(out, e.dos_date_time);
+    Append32(out, w.crc);
+    Append32(out, w.compressed);
+    Append32(out, w.uncompressed);
+    Append16(out, static_cast<std::uint16_t>(e.name.size()));
+    Append16(out, static_cast<std::uint16_t>(e.extra.size()));
+    Append16(out, static_cast<std::uint16_t>(e.comment.size()));
+    Append16(out, 0);
+    Append16(out, 0);
+    Append32(out, e.external_attributes);
+    Append32(out, w.offset);
+    out += e.name;
+    out += e.extra;
+    out += e.comment;
+  }
+  const std::uint32_t directory_size = static_cast<std::uint32_t>(out.size() - built.central_directory_offset);
+  built.end_record_offset = out.size();
+  Append32(out, 0x06054B50);
+  Append16(out, options.disk_number);
+  Append16(out, options.disk_number);
+  Append16(out, static_cast<std::uint16_t>(entries.size()));
+  Append16(out, static_cast<std::uint16_t>(entries.size()));
+  Append32(out, directory_size);
+  Append32(out, static_cast<std::uint32_t>(built.central_directory_offset) - offset_base);
+  Append16(out, static_cast<std::uint16_t>(options.archive_comment.size()));
+  out += options.archive_comment;
+  out += options.trailing;
+  return built;
+}
+
+std::string ZipBytes(const std::vector<ZipEntrySpec>& entries, const ZipBuildOptions& options) {
+  return BuildZip(entries, options).bytes;
+}
+
+void WriteFileBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) throw std::runtime_error("cannot write " + path);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read " + path);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+}  // namespace test_support

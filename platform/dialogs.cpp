@@ -1,0 +1,147 @@
+// Modal boxes drawn on the controlling terminal. Without one (pipes, CI) a box never waits: its
+// text goes to standard error and the default answer is taken. Nothing goes to standard output.
+#include "platform/dialogs.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/console.h"
+
+namespace platform {
+namespace {
+
+void WriteFd(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// The controlling terminal, opened for one box and closed after it.
+class Terminal {
+ public:
+  Terminal() : fd_(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY)) {}
+  ~Terminal() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  bool available() const { return fd_ >= 0; }
+  void Write(std::string_view text) const { WriteFd(fd_, text); }
+  // One line without its line end; false at end of input.
+  bool ReadLine(std::string& line, bool echo) const {
+    termios saved{};
+    bool restore = false;
+    if (!echo && ::tcgetattr(fd_, &saved) == 0) {
+      termios quiet = saved;
+      quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+      restore = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+    }
+    line.clear();
+    bool got = false;
+    char c;
+    for (;;) {
+      ssize_t n = ::read(fd_, &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got = true;
+      if (c == '\n') break;
+      if (c != '\r') line.push_back(c);
+    }
+    if (restore) {
+      ::tcsetattr(fd_, TCSAFLUSH, &saved);
+      Write("\n");
+    }
+    return got;
+  }
+
+ private:
+  int fd_;
+};
+
+void ToStandardError(std::string_view kind, std::string_view text) {
+  std::string line = "[";
+  line.append(kind).append("] ").append(text).append("\n");
+  WriteFd(STDERR_FILENO, line);
+}
+
+}  // namespace
+
+TerminalDialogs::TerminalDialogs(IConsole& console) : console_(console) {}
+
+void TerminalDialogs::ErrorBox(std::string_view text) {
+  console_.Flush();
+  Terminal tty;
+  if (!tty.available()) return ToStandardError("Error", text);
+  tty.Write(std::string("\n[Error] ").append(text).append("\n[OK: press Enter] "));
+  std::string line;
+  tty.ReadLine(line, true);
+}
+
+void TerminalDialogs::InformationBox(std::string_view text) {
+  console_.Flush();
+  Terminal tty;
+  if (!tty.available()) return ToStandardError("Information", text);
+  tty.Write(std::string("\n[Information] ").append(text).append("\n[OK: press Enter] "));
+  std::string line;
+  tty.ReadLine(line, true);
+}
+
+bool TerminalDialogs::YesNoBox(std::string_view text) {
+  console_.Flush();
+  Terminal tty;
+  if (!tty.available()) {
+    ToStandardError("Question", std::string(text).append(" (answered No)"));
+    return false;
+  }
+  tty.Write(std::string("\n[Question] ").append(text).append("\n[y = Yes, anything else = No] "));
+  std::string line;
+  if (!tty.ReadLine(line, true)) return false;
+  return line == "y" || line == "Y" || line == "yes" || line == "Yes";
+}
+
+PasswordAnswer TerminalDialogs::PasswordDialog(std::string_view caption, std::string_view prompt) {
+  console_.Flush();
+  Terminal tty;
+  if (!tty.available()) {
+    ToStandardError(caption, std::string(prompt).append(" (no terminal: Cancel)"));
+    return {};
+  }
+  tty.Write(std::string("\n[").append(caption).append("]\n")
+                .append("(Enter = OK, an empty line = Cancel, a line with only * = Cancel all)\n")
+                .append(prompt));
+  std::string line;
+  if (!tty.ReadLine(line, false) || line.empty()) return {};
+  if (line == "*") return {PasswordButton::kCancelAll, {}};
+  return {PasswordButton::kOk, line};
+}
+
+bool TerminalDialogs::InsertDiskBox(std::string_view text) {
+  console_.Flush();
+  Terminal tty;
+  if (!tty.available()) {
+    ToStandardError("Insert disk", std::string(text).append(" (no terminal: Cancel)"));
+    return false;
+  }
+  tty.Write(std::string("\n[Insert disk] ").append(text)
+                .append("\n[Enter = OK, c then Enter = Cancel] "));
+  std::string line;
+  if (!tty.ReadLine(line, true)) return false;
+  return line != "c" && line != "C";
+}
+
+void TerminalDialogs::Beep() {
+  console_.Flush();
+  Terminal tty;
+  if (tty.available()) tty.Write("\a");
+}
+
+}  // namespace platform

@@ -1,0 +1,162 @@
+// POSIX file handles with EINTR retried; reads use pread so one descriptor serves any offset.
+#include "platform/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace platform {
+namespace {
+
+std::string ToCString(std::string_view path) { return std::string(path); }
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+InputFile::~InputFile() { Close(); }
+
+bool InputFile::Open(std::string_view path, int* error) {
+  Close();
+  fd_ = OpenRetrying(ToCString(path), O_RDONLY);
+  if (fd_ < 0) {
+    if (error) *error = errno;
+    return false;
+  }
+  struct stat st;
+  // A folder opens for reading on this platform, but it is not a file to read.
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    Close();
+    if (error) *error = EISDIR;
+    return false;
+  }
+  return true;
+}
+
+std::uint64_t InputFile::Size() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::int64_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+  std::size_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+void InputFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool ReadWholeFile(std::string_view path, std::string& out, int* error) {
+  out.clear();
+  InputFile file;
+  if (!file.Open(path, error)) return false;
+  std::uint64_t size = file.Size();
+  out.resize(static_cast<std::size_t>(size));
+  std::int64_t n = file.ReadAt(0, out.data(), out.size());
+  if (n < 0) {
+    if (error) *error = errno;
+    out.clear();
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(n));
+  return true;
+}
+
+std::uint64_t FileSizeOf(std::string_view path, bool* ok) {
+  struct stat st;
+  bool good = ::stat(ToCString(path).c_str(), &st) == 0;
+  if (ok) *ok = good;
+  return good ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(other.fd_), failed_(other.failed_) {
+  other.fd_ = -1;
+}
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    failed_ = other.failed_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool OutputFile::Create(std::string_view path, int* error) {
+  Close();
+  failed_ = false;
+  fd_ = OpenRetrying(ToCString(path), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd_ < 0) {
+    if (error) *error = errno;
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::Write(const void* data, std::size_t count) {
+  if (fd_ < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  while (count > 0) {
+    ssize_t n = ::write(fd_, p, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed_ = true;
+      return false;
+    }
+    p += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool OutputFile::Close() {
+  if (fd_ < 0) return !failed_;
+  bool ok = ::close(fd_) == 0 && !failed_;
+  fd_ = -1;
+  return ok;
+}
+
+std::string SystemErrorText(int error) { return std::strerror(error); }
+
+bool IsNotFoundError(int error) { return error == ENOENT || error == ENOTDIR; }
+bool IsTooManyFilesError(int error) { return error == EMFILE || error == ENFILE; }
+bool IsAccessDeniedError(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == EISDIR;
+}
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+// TZipArchive's construction, its read-only properties and the listing run on every assignment
+// of the archive name.
+#include "archive/zip_archive.h"
+
+#include <new>
+
+#include "archive/archive_impl.h"
+#include "platform/file_io.h"
+#include "platform/path.h"
+
+namespace archive {
+
+namespace {
+
+bool IsFixedKind(platform::DriveType type) {
+  return type == platform::DriveType::kFixed || type == platform::DriveType::kRemote ||
+         type == platform::DriveType::kRamDisk;
+}
+
+}  // namespace
+
+TZipArchive::TZipArchive(platform::IConsole& console, platform::IDialogs& dialogs,
+                         platform::IFileSystem& files)
+    : impl_(std::make_unique<Impl>(*this, console, dialogs, files)) {}
+
+TZipArchive::~TZipArchive() {
+  impl_->unz.ReleaseAll();
+  impl_->zip.ReleaseAll();
+}
+
+void TZipArchive::SetZipFileName(std::string_view path) {
+  impl_->zip_file_name = std::string(path);
+  impl_->List();
+}
+
+void TZipArchive::SetZipFileName_VerboseList(std::string_view path) { SetZipFileName(path); }
+
+const std::string& TZipArchive::ZipFileName() const { return impl_->zip_file_name; }
+int TZipArchive::Count() const { return static_cast<int>(impl_->listing.entries.size()); }
+const std::vector<ZipDirEntry>& TZipArchive::DirEntries() const { return impl_->listing.entries; }
+std::uint64_t TZipArchive::ArchiveSize() const { return impl_->listing.archive_size; }
+const std::string& TZipArchive::ZipComment() const { return impl_->listing.zip_comment; }
+int TZipArchive::ErrCode() const { return impl_->err_code; }
+const std::string& TZipArchive::Message() const { return impl_->message; }
+
+void TZipArchive::Extract() { impl_->Extract(); }
+
+void TZipArchive::Impl::ClearListing() {
+  listing = ListingState();
+  end_record = EndRecord();
+  multi_disk = false;
+  err_code = 0;
+}
+
+void TZipArchive::Impl::List() {
+  ClearListing();
+  const std::string path = zip_file_name;
+  if (path.empty() || !files.FileExists(path)) return;
+  const std::string full = platform::MakeAbsolute(path, files.CurrentFolder());
+  fixed_drive = IsFixedKind(files.GetDriveType(platform::DrivePart(full)));
+
+  const NoticeFn notice = [this](int number) { ReportNotice(number); };
+  try {
+    platform::InputFile file;
+    if (!file.Open(path)) throw ZipError(kMsgInputMissing);
+    FileSource source(file);
+    end_record = FindEndRecord(source, path, listing, notice);
+    const bool directory_elsewhere = end_record.directory_disk != end_record.this_disk;
+    if (end_record.this_disk == 0 ||
+        (!directory_elsewhere && !HasNumberedParts(path, end_record))) {
+      ListSingleFile(source, end_record, owner.UseDirOnlyEntries, listing, notice);
+      return;
+    }
+    // A multi-disk set: list the joined copy, whose offsets all point into one file.
+    file.Close();
+    const std::string joined_path = JoinParts(full, end_record);
+    TempFileGuard guard(files, joined_path);
+    multi_disk = true;
+    platform::InputFile joined_file;
+    if (!joined_file.Open(joined_path)) throw ZipError(kMsgInputMissing);
+    FileSource joined(joined_file);
+    ListingState scratch;
+    const EndRecord joined_end = FindEndRecord(joined, joined_path, scratch, nullptr);
+    listing.archive_size = scratch.archive_size;
+    listing.end_record_offset = scratch.end_record_offset;
+    ListSingleFile(joined, joined_end, owner.UseDirOnlyEntries, listing, notice);
+  } catch (const ZipError& error) {
+    ReportError(error);
+  } catch (const std::bad_alloc&) {
+    ReportNotice(kMsgOutOfMemory);
+  } catch (const std::exception& error) {
+    ReportNotice(kMsgUnknownListError, error.what());
+  }
+}
+
+}  // namespace archive

@@ -1,0 +1,148 @@
+// End record search and central directory parsing. The directory offset is computed from where
+// the end record sits (end record offset - directory size), as the archive component does, so a
+// stub before the archive shifts every local offset by the same amount.
+#include "engine/unz/archive_reader.h"
+
+#include <algorithm>
+
+#include "engine/include/zip_format.h"
+
+namespace unz {
+namespace {
+
+constexpr std::uint64_t kTailWindow = 65557;  // end record plus the longest comment
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+
+// Finds the end record in the last bytes of the file; returns its file offset or -1.
+std::int64_t FindEndRecord(const ByteSource& source, std::string& tail) {
+  const std::uint64_t size = source.Size();
+  if (size < zipformat::kEndRecordSize) return -1;
+  const std::uint64_t window = std::min(size, kTailWindow);
+  tail.resize(static_cast<std::size_t>(window));
+  const std::uint64_t start = size - window;
+  if (source.ReadAt(start, tail.data(), tail.size()) != static_cast<std::int64_t>(window)) {
+    return -2;
+  }
+  for (std::size_t i = tail.size() - zipformat::kEndRecordSize + 1; i-- > 0;) {
+    if (zipformat::Le32At(tail.data() + i) == zipformat::kEndRecordSignature) {
+      return static_cast<std::int64_t>(start + i);
+    }
+  }
+  return -1;
+}
+
+// Takes 64-bit sizes and offset from the extended-information extra field where the 32-bit
+// fields are saturated.
+void ApplyZip64Extra(std::string_view extra, std::uint32_t csize32, std::uint32_t usize32,
+                     std::uint32_t offset32, CentralEntry& e, std::uint64_t& raw_offset) {
+  zipformat::LeReader r(extra);
+  while (r.remaining() >= 4) {
+    std::uint16_t id = r.U16();
+    std::uint16_t length = r.U16();
+    std::string_view body = r.Bytes(length);
+    if (!r.ok()) return;
+    if (id != kZip64ExtraId) continue;
+    zipformat::LeReader b(body);
+    auto u64 = [&b]() {
+      std::uint64_t low = b.U32();
+      std::uint64_t high = b.U32();
+      return low | (high << 32);
+    };
+    if (usize32 == 0xFFFFFFFFu) {
+      std::uint64_t v = u64();
+      if (b.ok()) e.uncompressed_size = v;
+    }
+    if (csize32 == 0xFFFFFFFFu) {
+      std::uint64_t v = u64();
+      if (b.ok()) e.compressed_size = v;
+    }
+    if (offset32 == 0xFFFFFFFFu) {
+      std::uint64_t v = u64();
+      if (b.ok()) raw_offset = v;
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir) {
+  dir = Directory{};
+  std::string tail;
+  const std::int64_t end_record = FindEndRecord(source, tail);
+  if (end_record == -2) return ReadOutcome::kReadFailed;
+  if (end_record < 0) return ReadOutcome::kNoEndRecord;
+
+  const std::uint64_t tail_start = source.Size() - tail.size();
+  zipformat::LeReader er(tail.data() + (static_cast<std::uint64_t>(end_record) - tail_start),
+                         zipformat::kEndRecordSize);
+  er.Skip(4 + 2 + 2 + 2);
+  er.U16();  // total entries: the directory bytes decide, the count may have wrapped
+  const std::uint32_t directory_size = er.U32();
+  const std::uint32_t stored_offset = er.U32();
+  if (!er.ok()) return ReadOutcome::kNoEndRecord;
+
+  // Rule: the directory ends where the end record begins.
+  std::uint64_t size = directory_size;
+  if (size > static_cast<std::uint64_t>(end_record)) {
+    // The size is wrong; fall back to the stored offset when it lies before the end record.
+    if (stored_offset >= static_cast<std::uint64_t>(end_record)) return ReadOutcome::kNoEndRecord;
+    size = static_cast<std::uint64_t>(end_record) - stored_offset;
+  }
+  dir.directory_offset = static_cast<std::uint64_t>(end_record) - size;
+  const std::int64_t delta =
+      static_cast<std::int64_t>(dir.directory_offset) - static_cast<std::int64_t>(stored_offset);
+
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (source.ReadAt(dir.directory_offset, bytes.data(), bytes.size()) !=
+      static_cast<std::int64_t>(bytes.size())) {
+    return ReadOutcome::kReadFailed;
+  }
+
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    zipformat::LeReader r(bytes.data() + pos, bytes.size() - pos);
+    const std::uint32_t signature = r.U32();
+    CentralEntry e;
+    e.made_by_version = r.U8();
+    e.host_system = r.U8();
+    r.U16();  // version needed
+    e.flags = r.U16();
+    e.method = r.U16();
+    e.dos_date_time = r.U32();
+    e.crc32 = r.U32();
+    const std::uint32_t csize32 = r.U32();
+    const std::uint32_t usize32 = r.U32();
+    const std::uint16_t name_length = r.U16();
+    const std::uint16_t extra_length = r.U16();
+    const std::uint16_t comment_length = r.U16();
+    r.Skip(2 + 2);  // starting disk, internal attributes
+    e.external_attributes = r.U32();
+    const std::uint32_t offset32 = r.U32();
+    std::string_view name = r.Bytes(name_length);
+    std::string_view extra = r.Bytes(extra_length);
+    r.Skip(comment_length);
+    if (!r.ok() || signature != zipformat::kCentralHeaderSignature) {
+      dir.damaged = true;
+      dir.damage_offset = dir.directory_offset + pos;
+      break;
+    }
+    e.name.assign(name);
+    e.compressed_size = csize32;
+    e.uncompressed_size = usize32;
+    std::uint64_t raw_offset = offset32;
+    if (csize32 == 0xFFFFFFFFu || usize32 == 0xFFFFFFFFu || offset32 == 0xFFFFFFFFu) {
+      ApplyZip64Extra(extra, csize32, usize32, offset32, e, raw_offset);
+    }
+    // Rule: a local header lies before the directory; anything else is not this archive's data.
+    const std::int64_t corrected =
+        raw_offset < (std::uint64_t{1} << 62) ? static_cast<std::int64_t>(raw_offset) + delta : -1;
+    e.offset_valid = corrected >= 0 && static_cast<std::uint64_t>(corrected) < dir.directory_offset;
+    e.local_offset = e.offset_valid ? static_cast<std::uint64_t>(corrected) : 0;
+    dir.entries.push_back(std::move(e));
+    pos += r.position();
+  }
+  return ReadOutcome::kOk;
+}
+
+}  // namespace unz

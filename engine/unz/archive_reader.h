@@ -1,0 +1,39 @@
+// Finds the end record and reads the central directory once, into plain entry records.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/unz/byte_source.h"
+
+namespace unz {
+
+struct CentralEntry {
+  std::string name;  // as stored
+  std::uint8_t made_by_version = 0;
+  std::uint8_t host_system = 0;
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint32_t dos_date_time = 0;
+  std::uint32_t crc32 = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t uncompressed_size = 0;
+  std::uint32_t external_attributes = 0;
+  std::uint64_t local_offset = 0;  // file offset, corrected for a prefix before the archive
+  bool offset_valid = true;        // false when the corrected offset falls outside the file
+};
+
+struct Directory {
+  std::vector<CentralEntry> entries;
+  std::uint64_t directory_offset = 0;  // file offset where the central headers begin
+  bool damaged = false;                // reading stopped early; `damage_offset` says where
+  std::uint64_t damage_offset = 0;
+};
+
+enum class ReadOutcome { kOk, kReadFailed, kNoEndRecord };
+
+// Reads the directory of `source`. On kOk, `dir` holds every entry read (possibly fewer than
+// the end record announces, with `damaged` set).
+ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir);
+
+}  // namespace unz

@@ -1,0 +1,220 @@
+// Decoding of stored and deflated data. libdeflate handles the common case (whole entry in
+// memory, one call); zlib's streaming inflate handles entries too large for that and recovers
+// what a damaged or cut-off stream still yields, since it hands out every byte decoded before
+// the fault.
+#include "engine/unz/entry_decoder.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <new>
+
+#include "engine/include/zip_format.h"
+
+namespace unz {
+namespace {
+
+constexpr std::size_t kInputChunk = 256u << 10;
+constexpr std::size_t kOutputChunk = 1u << 20;
+constexpr std::size_t kStoredChunk = 8u << 20;
+// Deflate cannot expand more than about 1032 to 1; a declared size beyond that is not sane.
+constexpr std::uint64_t kMaxRatio = 1032;
+
+class ZStream {
+ public:
+  ZStream() {
+    ok_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK;
+  }
+  ~ZStream() {
+    if (ok_) inflateEnd(&z_);
+  }
+  ZStream(const ZStream&) = delete;
+  ZStream& operator=(const ZStream&) = delete;
+  bool ok() const { return ok_; }
+  z_stream& z() { return z_; }
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+};
+
+}  // namespace
+
+EntryDecoder::EntryDecoder() : whole_(libdeflate_alloc_decompressor()) {
+  if (whole_ == nullptr) throw std::bad_alloc();
+}
+
+EntryDecoder::~EntryDecoder() { libdeflate_free_decompressor(whole_); }
+
+DecodeResult EntryDecoder::Decode(const ByteSource& source, const DecodeRequest& request,
+                                  EntrySink& sink, Reporter& reporter) {
+  if (request.method == zipformat::kMethodStored) {
+    return CopyStored(source, request, sink, reporter);
+  }
+  DecodeResult result;
+  const bool sane = !request.cut_off && request.available <= kWholeEntryLimit &&
+                    request.declared_size <= kWholeEntryLimit &&
+                    request.declared_size <= request.available * kMaxRatio + 64;
+  if (sane && InflateWhole(source, request, sink, reporter, result)) return result;
+  if (result.fault == DecodeFault::kReadFailed || result.fault == DecodeFault::kWriteFailed) {
+    return result;
+  }
+  // The whole-entry attempt left the decrypted input in input_ when it read everything.
+  const bool preloaded = sane && input_.size() >= request.available;
+  return InflateStreaming(source, request, preloaded ? input_.data() : nullptr, sink, reporter);
+}
+
+DecodeResult EntryDecoder::CopyStored(const ByteSource& source, const DecodeRequest& request,
+                                      EntrySink& sink, Reporter& reporter) {
+  DecodeResult result;
+  const std::uint64_t total = std::min(request.available, request.declared_size);
+  input_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kStoredChunk, std::max<std::uint64_t>(total, 1))));
+  const bool kernel_copy = request.cipher == nullptr && source.Descriptor() >= 0;
+  std::uint64_t done = 0;
+  while (done < total) {
+    const std::size_t chunk =
+        static_cast<std::size_t>(std::min<std::uint64_t>(input_.size(), total - done));
+    const std::uint64_t offset = request.data_offset + done;
+    std::int64_t copied = kernel_copy ? sink.CopyFrom(source.Descriptor(), offset, chunk) : -2;
+    if (copied == -1) {
+      result.fault = DecodeFault::kWriteFailed;
+      return result;
+    }
+    // The CRC is taken from the source: after a kernel copy its pages are in memory already.
+    std::int64_t got = source.ReadAt(offset, input_.data(), chunk);
+    if (got < 0) {
+      result.fault = DecodeFault::kReadFailed;
+      return result;
+    }
+    std::size_t n = static_cast<std::size_t>(got);
+    if (copied >= 0 && static_cast<std::size_t>(copied) < n) n = static_cast<std::size_t>(copied);
+    if (copied == -2) {
+      if (request.cipher != nullptr) request.cipher->Decrypt(input_.data(), n);
+      if (!sink.Write(input_.data(), n)) {
+        result.fault = DecodeFault::kWriteFailed;
+        return result;
+      }
+    }
+    result.crc32 = libdeflate_crc32(result.crc32, input_.data(), n);
+    result.written += n;
+    done += n;
+    reporter.Progress(n);
+    if (n < chunk) break;  // the file ended early
+  }
+  if (request.available > request.declared_size) {
+    result.fault = DecodeFault::kTooLarge;
+  } else if (result.written < request.declared_size) {
+    result.fault = request.cut_off || result.written < total ? DecodeFault::kCutOff : DecodeFault::kShort;
+  }
+  return result;
+}
+
+bool EntryDecoder::InflateWhole(const ByteSource& source, const DecodeRequest& request,
+                                EntrySink& sink, Reporter& reporter, DecodeResult& result) {
+  input_.resize(static_cast<std::size_t>(request.available));
+  std::int64_t got = source.ReadAt(request.data_offset, input_.data(), input_.size());
+  if (got < 0) {
+    result.fault = DecodeFault::kReadFailed;
+    return false;
+  }
+  if (static_cast<std::uint64_t>(got) < request.available) {
+    input_.resize(static_cast<std::size_t>(got));
+    return false;  // the file ended early: stream what there is
+  }
+  if (request.cipher != nullptr) request.cipher->Decrypt(input_.data(), input_.size());
+  output_.resize(static_cast<std::size_t>(request.declared_size));
+  std::size_t actual = 0;
+  const libdeflate_result rc = libdeflate_deflate_decompress(
+      whole_, input_.data(), input_.size(), output_.data(), output_.size(), &actual);
+  if (rc != LIBDEFLATE_SUCCESS) return false;  // damaged or larger than declared: stream it
+  if (!sink.Write(output_.data(), actual)) {
+    result.fault = DecodeFault::kWriteFailed;
+    return false;
+  }
+  result.crc32 = libdeflate_crc32(0, output_.data(), actual);
+  result.written = actual;
+  reporter.Progress(actual);
+  if (actual < request.declared_size) result.fault = DecodeFault::kShort;
+  return true;
+}
+
+DecodeResult EntryDecoder::InflateStreaming(const ByteSource& source,
+                                            const DecodeRequest& request,
+                                            const std::uint8_t* preloaded, EntrySink& sink,
+                                            Reporter& reporter) {
+  DecodeResult result;
+  ZStream stream;
+  if (!stream.ok()) throw std::bad_alloc();
+  z_stream& z = stream.z();
+  std::vector<std::uint8_t> chunk_in;
+  if (preloaded == nullptr) chunk_in.resize(kInputChunk);
+  output_.resize(kOutputChunk);
+
+  std::uint64_t consumed = 0;  // input bytes handed to zlib so far
+  bool input_ended = false;
+  bool stream_ended = false;
+  for (;;) {
+    if (z.avail_in == 0 && !input_ended) {
+      if (preloaded != nullptr) {
+        // Hand over the buffer in slices zlib's 32-bit counters can hold.
+        const std::uint64_t left = request.available - consumed;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30));
+        z.next_in = const_cast<Bytef*>(preloaded + consumed);
+        z.avail_in = static_cast<uInt>(n);
+        consumed += n;
+        if (consumed >= request.available) input_ended = true;
+      } else {
+        const std::uint64_t left = request.available - consumed;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kInputChunk));
+        std::int64_t got = want > 0 ? source.ReadAt(request.data_offset + consumed, chunk_in.data(), want) : 0;
+        if (got < 0) {
+          result.fault = DecodeFault::kReadFailed;
+          return result;
+        }
+        const std::size_t n = static_cast<std::size_t>(got);
+        if (request.cipher != nullptr) request.cipher->Decrypt(chunk_in.data(), n);
+        z.next_in = chunk_in.data();
+        z.avail_in = static_cast<uInt>(n);
+        consumed += n;
+        if (n < want || consumed >= request.available) input_ended = true;
+      }
+    }
+    z.next_out = output_.data();
+    z.avail_out = static_cast<uInt>(output_.size());
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    const std::size_t produced = output_.size() - z.avail_out;
+    const std::uint64_t room = request.declared_size - result.written;
+    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(produced, room));
+    if (keep > 0) {
+      if (!sink.Write(output_.data(), keep)) {
+        result.fault = DecodeFault::kWriteFailed;
+        return result;
+      }
+      result.crc32 = libdeflate_crc32(result.crc32, output_.data(), keep);
+      result.written += keep;
+      reporter.Progress(keep);
+    }
+    if (produced > keep) {
+      result.fault = DecodeFault::kTooLarge;
+      return result;
+    }
+    if (rc == Z_STREAM_END) {
+      stream_ended = true;
+      break;
+    }
+    if (rc == Z_OK) continue;
+    if (rc == Z_BUF_ERROR && z.avail_in == 0 && !input_ended) continue;
+    if (rc == Z_BUF_ERROR && z.avail_in == 0 && input_ended) break;  // stream unfinished
+    break;  // Z_DATA_ERROR, Z_NEED_DICT, Z_MEM_ERROR: the stream is damaged here
+  }
+  if (!stream_ended) {
+    const bool ran_dry = z.avail_in == 0 && input_ended;
+    result.fault = ran_dry && request.cut_off ? DecodeFault::kCutOff : DecodeFault::kDamaged;
+  } else if (result.written < request.declared_size) {
+    result.fault = DecodeFault::kShort;
+  }
+  return result;
+}
+
+}  // namespace unz

@@ -1,0 +1,61 @@
+// Turns one entry's stored bytes into its content: stored copy, whole-entry inflate when the sizes
+// are sane, streaming inflate for large entries and to keep the decodable prefix of a damaged one.
+// Output never goes past the declared size.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/unz/byte_source.h"
+#include "engine/unz/entry_sink.h"
+#include "engine/unz/reporter.h"
+#include "engine/unz/traditional_cipher.h"
+
+struct libdeflate_decompressor;
+
+namespace unz {
+
+struct DecodeRequest {
+  std::uint64_t data_offset = 0;    // file offset of the (possibly encrypted) data
+  std::uint64_t available = 0;      // bytes of data present in the file
+  bool cut_off = false;             // fewer bytes present than the compressed size says
+  std::uint16_t method = 0;         // stored or deflated
+  std::uint64_t declared_size = 0;  // uncompressed size from the directory
+  TraditionalCipher* cipher = nullptr;  // keys past the encryption header, or null
+};
+
+enum class DecodeFault { kNone, kDamaged, kCutOff, kTooLarge, kShort, kReadFailed, kWriteFailed };
+
+struct DecodeResult {
+  std::uint64_t written = 0;
+  std::uint32_t crc32 = 0;
+  DecodeFault fault = DecodeFault::kNone;
+};
+
+class EntryDecoder {
+ public:
+  EntryDecoder();
+  ~EntryDecoder();
+  EntryDecoder(const EntryDecoder&) = delete;
+  EntryDecoder& operator=(const EntryDecoder&) = delete;
+
+  DecodeResult Decode(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
+                      Reporter& reporter);
+
+  // Entries up to this size (both sides) are inflated in one call.
+  static constexpr std::uint64_t kWholeEntryLimit = 16u << 20;
+
+ private:
+  DecodeResult CopyStored(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
+                          Reporter& reporter);
+  bool InflateWhole(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
+                    Reporter& reporter, DecodeResult& result);
+  DecodeResult InflateStreaming(const ByteSource& source, const DecodeRequest& request,
+                                const std::uint8_t* preloaded, EntrySink& sink,
+                                Reporter& reporter);
+
+  libdeflate_decompressor* whole_ = nullptr;
+  std::vector<std::uint8_t> input_;
+  std::vector<std::uint8_t> output_;
+};
+
+}  // namespace unz

@@ -1,0 +1,45 @@
+// Where an entry's decoded bytes go: a file below the target folder, or nowhere (test runs and
+// the fuzz target). One virtual call per block of output.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/safe_output.h"
+
+namespace unz {
+
+class EntrySink {
+ public:
+  virtual ~EntrySink() = default;
+  virtual bool Write(const std::uint8_t* data, std::size_t count) = 0;
+  // Copies `count` bytes of `input_fd` at `offset` without passing them through the engine.
+  // Returns the bytes copied, -1 on failure, or -2 when this sink cannot copy that way.
+  virtual std::int64_t CopyFrom(int /*input_fd*/, std::uint64_t /*offset*/,
+                                std::uint64_t /*count*/) {
+    return -2;
+  }
+};
+
+class DiscardSink final : public EntrySink {
+ public:
+  bool Write(const std::uint8_t*, std::size_t) override { return true; }
+};
+
+class FileSink final : public EntrySink {
+ public:
+  FileSink(platform::Descriptor file, std::uint8_t* scratch, std::size_t scratch_size)
+      : file_(std::move(file)), scratch_(scratch), scratch_size_(scratch_size) {}
+  bool Write(const std::uint8_t* data, std::size_t count) override;
+  std::int64_t CopyFrom(int input_fd, std::uint64_t offset, std::uint64_t count) override;
+  const platform::Descriptor& file() const { return file_; }
+  int error() const { return error_; }
+
+ private:
+  platform::Descriptor file_;
+  std::uint8_t* scratch_;
+  std::size_t scratch_size_;
+  int error_ = 0;
+};
+
+}  // namespace unz

@@ -1,0 +1,273 @@
+// The extraction loop. Each entry passes the same gates in order (name, link, overlap, method,
+// local header, password, output file), and a fault at any gate skips that entry only.
+#include "engine/unz/extract_run.h"
+
+#include <algorithm>
+
+#include "engine/include/zip_format.h"
+#include "engine/unz/archive_reader.h"
+#include "engine/unz/entry_bounds.h"
+#include "engine/unz/entry_decoder.h"
+#include "engine/unz/entry_name.h"
+#include "engine/unz/messages.h"
+#include "engine/unz/output_folder.h"
+#include "engine/unz/password_keeper.h"
+#include "engine/unz/spec_matcher.h"
+#include "platform/file_io.h"
+
+namespace unz {
+namespace {
+
+constexpr std::uint32_t kUnixHost = 3;
+constexpr std::uint32_t kUnixTypeMask = 0170000;
+constexpr std::uint32_t kUnixLink = 0120000;
+constexpr std::size_t kCopyScratch = 1u << 20;
+
+bool IsLinkEntry(const CentralEntry& e) {
+  return e.host_system == kUnixHost && ((e.external_attributes >> 16) & kUnixTypeMask) == kUnixLink;
+}
+
+class Run {
+ public:
+  Run(const ByteSource& source, const RunSettings& settings, Reporter& reporter)
+      : source_(source),
+        settings_(settings),
+        reporter_(reporter),
+        passwords_(settings.password, settings.password_request_count) {}
+
+  std::int32_t Execute();
+
+ private:
+  // True when the entry's data were decoded (fully or in part).
+  bool ExtractOne(std::size_t index);
+  void Skip(std::int32_t code, const std::string& message, std::string_view name) {
+    reporter_.Message(code, message);
+    reporter_.Skipped(code, name);
+  }
+  bool ReportOutcome(const CentralEntry& e, const DecodeResult& result, const std::string& path,
+                     int write_error);
+  void SetTimes(const platform::Descriptor& file, std::uint32_t dos_date_time);
+
+  const ByteSource& source_;
+  const RunSettings& settings_;
+  Reporter& reporter_;
+  PasswordKeeper passwords_;
+  Directory dir_;
+  EntryBounds bounds_;
+  OutputFolder output_;
+  EntryDecoder decoder_;
+  SplitName split_;
+  std::vector<std::uint8_t> copy_scratch_;
+};
+
+std::int32_t Run::Execute() {
+  switch (ReadDirectory(source_, dir_)) {
+    case ReadOutcome::kOk:
+      break;
+    case ReadOutcome::kReadFailed:
+      reporter_.Message(kErrArchiveOpen,
+                        messages::CannotOpenArchive(settings_.archive_name, "read error"));
+      reporter_.EndOfBatch();
+      return 0;
+    case ReadOutcome::kNoEndRecord:
+      reporter_.Message(kErrNotArchive, messages::NotAnArchive(settings_.archive_name));
+      reporter_.EndOfBatch();
+      return 0;
+  }
+  if (dir_.damaged) {
+    reporter_.Message(kErrDirectory, messages::DirectoryDamaged(settings_.archive_name,
+                                                                dir_.damage_offset,
+                                                                dir_.entries.size()));
+  }
+  bounds_ = ComputeEntryBounds(dir_);
+
+  const SpecMatcher matcher(settings_.specs);
+  std::vector<std::size_t> selected;
+  std::uint64_t total_size = 0;
+  for (std::size_t i = 0; i < dir_.entries.size(); ++i) {
+    const CentralEntry& e = dir_.entries[i];
+    if (SplitEntryName(e.name, split_) == NameVerdict::kFolderOnly) continue;
+    if (!matcher.Matches(e.name)) continue;
+    selected.push_back(i);
+    total_size += e.uncompressed_size;
+  }
+  reporter_.TotalFiles(selected.size());
+  reporter_.TotalSize(total_size);
+
+  if (!settings_.test && !selected.empty()) {
+    int error = 0;
+    if (!output_.Open(settings_.base_dir, &error)) {
+      reporter_.Message(0, messages::CheckdirError(settings_.base_dir.empty() ? "." : settings_.base_dir,
+                                                   "the selected entries"));
+      for (std::size_t index : selected) reporter_.Skipped(kErrFolder, dir_.entries[index].name);
+      reporter_.EndOfBatch();
+      return 0;
+    }
+    copy_scratch_.resize(kCopyScratch);
+  }
+
+  std::int32_t extracted = 0;
+  for (std::size_t index : selected) {
+    if (ExtractOne(index)) ++extracted;
+  }
+  reporter_.EndOfBatch();
+  return extracted;
+}
+
+bool Run::ExtractOne(std::size_t index) {
+  const CentralEntry& e = dir_.entries[index];
+  reporter_.NewFile(e.uncompressed_size, e.name);
+
+  if (SplitEntryName(e.name, split_) != NameVerdict::kOk) {
+    Skip(kErrUnsafeName, messages::UnsafeName(e.name), e.name);
+    return false;
+  }
+  if (!settings_.directories) split_.folders.clear();
+  if (IsLinkEntry(e)) {
+    Skip(kErrLink, messages::LinkSkipped(e.name), e.name);
+    return false;
+  }
+  if (bounds_.overlaps[index]) {
+    Skip(kErrOverlap, messages::Overlap(e.name), e.name);
+    return false;
+  }
+  if (e.method != zipformat::kMethodStored && e.method != zipformat::kMethodDeflated) {
+    Skip(kErrMethod, messages::UnsupportedMethod(e.name, e.method), e.name);
+    return false;
+  }
+
+  // Local header: only its name and extra lengths are used; sizes come from the directory.
+  const std::uint64_t limit = bounds_.limits[index];
+  char header_bytes[zipformat::kLocalHeaderSize];
+  zipformat::LocalHeader local;
+  const bool header_ok =
+      e.offset_valid && e.local_offset + zipformat::kLocalHeaderSize <= limit &&
+      source_.ReadAt(e.local_offset, header_bytes, sizeof header_bytes) ==
+          static_cast<std::int64_t>(sizeof header_bytes) &&
+      zipformat::ParseLocalHeader(std::string_view(header_bytes, sizeof header_bytes), local);
+  std::uint64_t data_offset = e.local_offset + zipformat::kLocalHeaderSize + local.name_length +
+                              local.extra_length;
+  if (!header_ok || data_offset > limit) {
+    Skip(kErrLocalHeader, messages::BadLocalHeader(e.name, e.local_offset), e.name);
+    return false;
+  }
+  std::uint64_t available = std::min(e.compressed_size, limit - data_offset);
+  const bool cut_off = available < e.compressed_size;
+
+  TraditionalCipher keys("");
+  DecodeRequest request;
+  if (e.flags & zipformat::kFlagEncrypted) {
+    std::uint8_t header[kCipherHeaderSize];
+    if (available < kCipherHeaderSize ||
+        source_.ReadAt(data_offset, header, sizeof header) != static_cast<std::int64_t>(sizeof header)) {
+      Skip(kErrCutOff, messages::CutOff(e.name, 0), e.name);
+      return false;
+    }
+    const std::uint8_t check = CipherCheckByte(e.flags, e.crc32, e.dos_date_time);
+    if (!passwords_.Unlock(e.name, header, check, reporter_, keys)) {
+      Skip(kErrPassword, messages::PasswordSkipped(e.name), e.name);
+      return false;
+    }
+    data_offset += kCipherHeaderSize;
+    available -= kCipherHeaderSize;
+    request.cipher = &keys;
+  }
+  request.data_offset = data_offset;
+  request.available = available;
+  request.cut_off = cut_off;
+  request.method = e.method;
+  request.declared_size = e.uncompressed_size;
+
+  if (settings_.test) {
+    DiscardSink sink;
+    return ReportOutcome(e, decoder_.Decode(source_, request, sink, reporter_), e.name, 0);
+  }
+
+  std::string failed;
+  int error = 0;
+  const platform::Descriptor* folder = output_.Walk(split_.folders, failed, &error);
+  if (folder == nullptr) {
+    reporter_.Message(kInfo, messages::CheckdirError(failed, e.name));
+    reporter_.Skipped(kErrFolder, e.name);
+    return false;
+  }
+  const std::string path = output_.DisplayPath(split_.folders, split_.file);
+  const platform::ChildKind existing = platform::KindOfChild(*folder, split_.file);
+  if (existing != platform::ChildKind::kMissing && !settings_.overwrite) {
+    reporter_.Message(kInfo, messages::ExistingKept(path));
+    reporter_.Skipped(kErrExists, e.name);
+    return false;
+  }
+  if (existing == platform::ChildKind::kFolder) {
+    Skip(kErrWrite, messages::CannotCreate(path, "a folder of that name exists"), e.name);
+    return false;
+  }
+  platform::Descriptor file = platform::CreateChildFile(*folder, split_.file, settings_.overwrite, &error);
+  if (!file.valid()) {
+    Skip(kErrWrite, messages::CannotCreate(path, platform::SystemErrorText(error)), e.name);
+    return false;
+  }
+  FileSink sink(std::move(file), copy_scratch_.data(), copy_scratch_.size());
+  const DecodeResult result = decoder_.Decode(source_, request, sink, reporter_);
+  SetTimes(sink.file(), e.dos_date_time);
+  return ReportOutcome(e, result, path, sink.error());
+}
+
+bool Run::ReportOutcome(const CentralEntry& e, const DecodeResult& result, const std::string& path,
+                        int write_error) {
+  switch (result.fault) {
+    case DecodeFault::kNone:
+      if (result.crc32 != e.crc32) {
+        reporter_.Message(kErrCrc, messages::CrcMismatch(e.name, e.crc32, result.crc32));
+      }
+      return true;
+    case DecodeFault::kDamaged:
+      reporter_.Message(kErrDamaged, messages::Damaged(e.name, result.written));
+      return true;
+    case DecodeFault::kCutOff:
+      reporter_.Message(kErrCutOff, messages::CutOff(e.name, result.written));
+      return true;
+    case DecodeFault::kTooLarge:
+      reporter_.Message(kErrTooLarge, messages::TooLarge(e.name, e.uncompressed_size));
+      return true;
+    case DecodeFault::kShort:
+      reporter_.Message(kErrSizeShort, messages::SizeShort(e.name, e.uncompressed_size, result.written));
+      return true;
+    case DecodeFault::kReadFailed:
+      reporter_.Message(kErrArchiveOpen, messages::CannotOpenArchive(settings_.archive_name, "read error"));
+      return false;
+    case DecodeFault::kWriteFailed:
+      reporter_.Message(kErrWrite, messages::WriteFailed(path, platform::SystemErrorText(write_error)));
+      return false;
+  }
+  return false;
+}
+
+void Run::SetTimes(const platform::Descriptor& file, std::uint32_t dos_date_time) {
+  const int second = static_cast<int>((dos_date_time & 0x1F) * 2);
+  const int minute = static_cast<int>((dos_date_time >> 5) & 0x3F);
+  const int hour = static_cast<int>((dos_date_time >> 11) & 0x1F);
+  const int day = static_cast<int>((dos_date_time >> 16) & 0x1F);
+  const int month = static_cast<int>((dos_date_time >> 21) & 0x0F);
+  const int year = static_cast<int>((dos_date_time >> 25) & 0x7F) + 1980;
+  if (day == 0 || month == 0) return;  // no time stored
+  platform::SetFileLocalTime(file, year, month, day, hour, minute, second);
+}
+
+}  // namespace
+
+std::int32_t RunExtraction(const ByteSource& source, const RunSettings& settings,
+                           Reporter& reporter) {
+  Run run(source, settings, reporter);
+  return run.Execute();
+}
+
+std::int32_t TestArchiveInMemory(std::string_view bytes, const RunSettings& settings,
+                                 Reporter& reporter) {
+  MemorySource source(bytes);
+  RunSettings test_settings = settings;
+  test_settings.test = true;
+  return RunExtraction(source, test_settings, reporter);
+}
+
+}  // namespace unz

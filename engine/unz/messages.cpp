@@ -1,0 +1,84 @@
+// Texts of the engine's messages. Entry names are quoted as stored; offsets help whoever looks
+// into a damaged archive.
+#include "engine/unz/messages.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace unz::messages {
+
+namespace {
+std::string Cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out.append(p);
+  return out;
+}
+}  // namespace
+
+std::string CannotOpenArchive(std::string_view path, std::string_view reason) {
+  return Cat({"error:  cannot open zipfile ", path, " (", reason, ")"});
+}
+std::string NotAnArchive(std::string_view path) {
+  return Cat({"error:  ", path, " is not a zip archive (no end of central directory record)"});
+}
+std::string DirectoryDamaged(std::string_view path, std::uint64_t offset, std::size_t listed) {
+  return Cat({"error:  central directory of ", path, " is damaged at offset ",
+              std::to_string(offset), "; ", std::to_string(listed), " entries read before it"});
+}
+std::string UnsupportedMethod(std::string_view entry, unsigned method) {
+  return Cat({"skipping: ", entry, "  unsupported compression method ", std::to_string(method)});
+}
+std::string PasswordSkipped(std::string_view entry) {
+  return Cat({"skipping: ", entry, "  incorrect or missing password"});
+}
+std::string CrcMismatch(std::string_view entry, std::uint32_t stored, std::uint32_t computed) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%08x (should be %08x)", computed, stored);
+  return Cat({"error:  bad CRC ", text, " for ", entry, "; file kept"});
+}
+std::string Damaged(std::string_view entry, std::uint64_t kept) {
+  return Cat({"error:  compressed data of ", entry, " is damaged; ", std::to_string(kept),
+              " bytes recovered and kept"});
+}
+std::string CutOff(std::string_view entry, std::uint64_t kept) {
+  return Cat({"error:  data of ", entry, " is cut off; ", std::to_string(kept),
+              " bytes recovered and kept"});
+}
+std::string TooLarge(std::string_view entry, std::uint64_t declared) {
+  return Cat({"error:  ", entry, " holds more than its declared size; output stopped at ",
+              std::to_string(declared), " bytes"});
+}
+std::string SizeShort(std::string_view entry, std::uint64_t declared, std::uint64_t kept) {
+  return Cat({"error:  ", entry, " is shorter than its declared size (", std::to_string(kept),
+              " of ", std::to_string(declared), " bytes); file kept"});
+}
+std::string UnsafeName(std::string_view entry) {
+  return Cat({"skipping: ", entry, "  name is absolute, has a drive or \"..\" (outside the target folder)"});
+}
+std::string Overlap(std::string_view entry) {
+  return Cat({"skipping: ", entry, "  its data overlaps another entry"});
+}
+std::string CannotCreate(std::string_view path, std::string_view reason) {
+  return Cat({"error:  cannot create ", path, " (", reason, ")"});
+}
+std::string WriteFailed(std::string_view path, std::string_view reason) {
+  return Cat({"error:  cannot write ", path, " (", reason, ")"});
+}
+std::string LinkSkipped(std::string_view entry) {
+  return Cat({"skipping: ", entry, "  symbolic links are not created"});
+}
+std::string BadLocalHeader(std::string_view entry, std::uint64_t offset) {
+  return Cat({"skipping: ", entry, "  local header missing at offset ", std::to_string(offset)});
+}
+std::string CheckdirError(std::string_view folder, std::string_view entry) {
+  return Cat({"checkdir error:  cannot create ", folder, "\n                 unable to process ",
+              entry, "."});
+}
+std::string ExistingKept(std::string_view path) {
+  return Cat({"skipping: ", path, "  already exists (not overwritten)"});
+}
+std::string InternalFailure(std::string_view what) {
+  return Cat({"fatal:  internal failure in the unzip engine: ", what});
+}
+
+}  // namespace unz::messages

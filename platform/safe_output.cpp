@@ -1,0 +1,169 @@
+// POSIX implementation of the confined writer: openat/mkdirat with O_NOFOLLOW, EINTR retried.
+#include "platform/safe_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+
+namespace platform {
+namespace {
+
+int OpenAtRetrying(int dir_fd, const std::string& name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Descriptor::~Descriptor() { Reset(); }
+
+void Descriptor::Reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Descriptor OpenBaseFolder(std::string_view path, int* error) {
+  std::string name(path.empty() ? std::string_view(".") : path);
+  int fd = OpenAtRetrying(AT_FDCWD, name, O_RDONLY | O_DIRECTORY);
+  if (fd < 0 && error) *error = errno;
+  return Descriptor(fd);
+}
+
+Descriptor OpenOrCreateChildFolder(const Descriptor& parent, std::string_view name, int* error) {
+  std::string child(name);
+  int fd = OpenAtRetrying(parent.get(), child, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd < 0 && errno == ENOENT) {
+    if (::mkdirat(parent.get(), child.c_str(), 0777) != 0 && errno != EEXIST) {
+      if (error) *error = errno;
+      return Descriptor();
+    }
+    fd = OpenAtRetrying(parent.get(), child, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  }
+  if (fd < 0 && error) *error = errno;
+  return Descriptor(fd);
+}
+
+ChildKind KindOfChild(const Descriptor& parent, std::string_view name) {
+  std::string child(name);
+  struct stat st;
+  if (::fstatat(parent.get(), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? ChildKind::kMissing : ChildKind::kOther;
+  }
+  if (S_ISLNK(st.st_mode)) return ChildKind::kLink;
+  if (S_ISDIR(st.st_mode)) return ChildKind::kFolder;
+  if (S_ISREG(st.st_mode)) return ChildKind::kFile;
+  return ChildKind::kOther;
+}
+
+Descriptor CreateChildFile(const Descriptor& parent, std::string_view name, bool replace,
+                           int* error) {
+  std::string child(name);
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW;
+  flags |= replace ? O_TRUNC : O_EXCL;
+  int fd = OpenAtRetrying(parent.get(), child, flags, 0666);
+  if (fd < 0 && replace && errno == ELOOP) {
+    // A link stands at the final name: remove the link itself, then create the file.
+    if (::unlinkat(parent.get(), child.c_str(), 0) == 0) {
+      fd = OpenAtRetrying(parent.get(), child, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    }
+  }
+  if (fd >= 0) {
+    struct stat st;
+    // Never write through something that is not a plain file (a fifo or device placed there).
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      if (error) *error = EINVAL;
+      return Descriptor();
+    }
+  } else if (error) {
+    *error = errno;
+  }
+  return Descriptor(fd);
+}
+
+bool WriteAllTo(const Descriptor& file, const void* data, std::size_t count, int* error) {
+  const char* p = static_cast<const char*>(data);
+  while (count > 0) {
+    ssize_t n = ::write(file.get(), p, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (error) *error = errno;
+      return false;
+    }
+    p += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::int64_t CopyFileRange(int input_fd, std::uint64_t offset, const Descriptor& output,
+                           std::uint64_t count, void* scratch, std::size_t scratch_size,
+                           int* error) {
+  std::uint64_t done = 0;
+  bool kernel_copy = true;
+  while (done < count) {
+    std::uint64_t want = count - done;
+    if (kernel_copy) {
+      off_t in_offset = static_cast<off_t>(offset + done);
+      std::size_t chunk = want > (std::uint64_t{1} << 30) ? (std::size_t{1} << 30)
+                                                          : static_cast<std::size_t>(want);
+      ssize_t n = ::copy_file_range(input_fd, &in_offset, output.get(), nullptr, chunk, 0);
+      if (n > 0) {
+        done += static_cast<std::uint64_t>(n);
+        continue;
+      }
+      if (n == 0) break;  // the input ends here
+      if (errno == EINTR) continue;
+      // Not supported between these files (old kernel, other file systems): copy by hand.
+      kernel_copy = false;
+    }
+    std::size_t chunk = want > scratch_size ? scratch_size : static_cast<std::size_t>(want);
+    ssize_t n = ::pread(input_fd, scratch, chunk, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (error) *error = errno;
+      return -1;
+    }
+    if (n == 0) break;
+    if (!WriteAllTo(output, scratch, static_cast<std::size_t>(n), error)) return -1;
+    done += static_cast<std::uint64_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+bool SetFileLocalTime(const Descriptor& file, int year, int month, int day, int hour, int minute,
+                      int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return false;
+  struct timespec times[2];
+  times[0].tv_sec = t;
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  return ::futimens(file.get(), times) == 0;
+}
+
+}  // namespace platform

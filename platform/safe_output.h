@@ -1,0 +1,54 @@
+// Writing extracted files below one folder without ever leaving it: folders are walked one
+// component at a time relative to an open folder handle, and no symbolic link is followed.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+// An owned descriptor of an open folder or file; closing never reports.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void Reset();
+
+ private:
+  int fd_ = -1;
+};
+
+enum class ChildKind { kMissing, kFile, kFolder, kLink, kOther };
+
+// Opens the base folder the caller named (a link there is the caller's choice and is followed).
+Descriptor OpenBaseFolder(std::string_view path, int* error = nullptr);
+// Opens the folder `name` inside `parent`, creating it when missing; a link is never followed.
+Descriptor OpenOrCreateChildFolder(const Descriptor& parent, std::string_view name,
+                                   int* error = nullptr);
+// What stands at `name` inside `parent`, links not followed.
+ChildKind KindOfChild(const Descriptor& parent, std::string_view name);
+// Creates a regular file `name` inside `parent`. With `replace`, an existing file is truncated
+// and a link standing there is removed first (its target is never touched); without it an
+// existing name makes the call fail with EEXIST.
+Descriptor CreateChildFile(const Descriptor& parent, std::string_view name, bool replace,
+                           int* error = nullptr);
+// Writes everything; false (and `error`) on failure.
+bool WriteAllTo(const Descriptor& file, const void* data, std::size_t count, int* error = nullptr);
+// Copies `count` bytes from `input_fd` at `offset` to the current position of `output`, in the
+// kernel where it can and through `scratch` where it cannot. Returns the bytes copied (fewer when
+// the input ends), or -1 on a failure (`error` set).
+std::int64_t CopyFileRange(int input_fd, std::uint64_t offset, const Descriptor& output,
+                           std::uint64_t count, void* scratch, std::size_t scratch_size,
+                           int* error = nullptr);
+// Sets the modification and access times of an open file from a local calendar time.
+bool SetFileLocalTime(const Descriptor& file, int year, int month, int day, int hour, int minute,
+                      int second);
+
+}  // namespace platform

@@ -99,3 +99,57 @@ class SteeredFileSystem final : public platform::IFileSystem {
 };
 
 }  // namespace test_support
+
+#include <map>
+#include <tuple>
+
+#include "platform/settings_store.h"
+#include "platform/system_info.h"
+
+namespace test_support {
+
+// Settings held in memory; a root can be made unwritable.
+class MemorySettingsStore final : public platform::ISettingsStore {
+ public:
+  std::string Read(platform::RegistryRoot root, std::string_view key, std::string_view name) override {
+    auto it = values.find({root, std::string(key), std::string(name)});
+    return it == values.end() ? std::string() : it->second;
+  }
+  bool Write(platform::RegistryRoot root, std::string_view key, std::string_view name,
+             std::string_view value) override {
+    if (root == platform::RegistryRoot::kLocalMachine && !local_machine_writable) return false;
+    ++writes;
+    values[{root, std::string(key), std::string(name)}] = std::string(value);
+    return true;
+  }
+  std::map<std::tuple<platform::RegistryRoot, std::string, std::string>, std::string> values;
+  bool local_machine_writable = true;
+  int writes = 0;
+};
+
+class FixedSystemInfo final : public platform::ISystemInfo {
+ public:
+  std::string ProgramFolder() override { return program_folder; }
+  std::optional<std::string> WindowsFolder() override { return windows_folder; }
+  std::optional<std::string> SystemFolder() override { return system_folder; }
+  std::string UserName() override { return user_name; }
+  void Sleep(unsigned milliseconds) override { slept_ms += milliseconds; }
+
+  std::string program_folder = "/opt/docsalv/bin/";
+  std::optional<std::string> windows_folder = std::string("/tmp");
+  std::optional<std::string> system_folder = std::string("/usr/lib");
+  std::string user_name = "tester";
+  unsigned slept_ms = 0;
+};
+
+// All doubles together, ready to hand to a controller.
+struct FakeServices {
+  CapturingConsole console;
+  ScriptedDialogs dialogs;
+  SteeredFileSystem files;
+  MemorySettingsStore settings;
+  FixedSystemInfo system;
+  platform::Services services{console, dialogs, files, settings, system};
+};
+
+}  // namespace test_support

@@ -1,0 +1,75 @@
+// Shared helpers of the archive tests.
+#include "tests/archive/archive_harness.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace archive_test {
+
+std::vector<std::string> Harness::Names() const {
+  std::vector<std::string> names;
+  for (const auto& e : zip.DirEntries()) names.push_back(e.FileName);
+  return names;
+}
+
+std::string WriteArchive(const test_support::TempFolder& folder, const std::string& name,
+                         const std::string& bytes) {
+  std::string path = folder.Sub(name);
+  test_support::WriteFileBytes(path, bytes);
+  return path;
+}
+
+std::vector<std::string> WriteSplitArchive(const test_support::TempFolder& folder,
+                                           const std::string& stem,
+                                           const test_support::BuiltZip& built,
+                                           const std::vector<std::size_t>& cut_points) {
+  // Stream of the set: the marker, then every local header and its data.
+  std::string stream = "PK\x07\x08";
+  stream += built.bytes.substr(0, built.central_directory_offset);
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t cut : cut_points) starts.push_back(cut);
+  auto disk_of = [&](std::size_t at) {
+    std::size_t d = 0;
+    while (d + 1 < starts.size() && starts[d + 1] <= at) ++d;
+    return d;
+  };
+
+  std::string directory = built.bytes.substr(
+      built.central_directory_offset, built.end_record_offset - built.central_directory_offset);
+  for (std::uint64_t header : built.central_header_offsets) {
+    std::size_t at = static_cast<std::size_t>(header - built.central_directory_offset);
+    std::uint32_t local = static_cast<std::uint8_t>(directory[at + 42]) |
+                          (static_cast<std::uint8_t>(directory[at + 43]) << 8) |
+                          (static_cast<std::uint8_t>(directory[at + 44]) << 16) |
+                          (static_cast<std::uint32_t>(static_cast<std::uint8_t>(directory[at + 45])) << 24);
+    std::size_t in_stream = local + 4;
+    std::size_t disk = disk_of(in_stream);
+    test_support::PutLe16(directory, at + 34, static_cast<std::uint16_t>(disk));
+    test_support::PutLe32(directory, at + 42, static_cast<std::uint32_t>(in_stream - starts[disk]));
+  }
+
+  const std::size_t last = starts.size() - 1;
+  std::vector<std::string> paths;
+  for (std::size_t d = 0; d < starts.size(); ++d) {
+    std::size_t end = d == last ? stream.size() : starts[d + 1];
+    std::string part = stream.substr(starts[d], end - starts[d]);
+    std::string name;
+    if (d == last) {
+      std::string record = built.bytes.substr(built.end_record_offset);
+      test_support::PutLe16(record, 4, static_cast<std::uint16_t>(last));
+      test_support::PutLe16(record, 6, static_cast<std::uint16_t>(last));
+      test_support::PutLe32(record, 16, static_cast<std::uint32_t>(part.size()));
+      part += directory;
+      part += record;
+      name = stem + ".zip";
+    } else {
+      char suffix[8];
+      std::snprintf(suffix, sizeof suffix, ".z%02zu", d + 1);
+      name = stem + suffix;
+    }
+    paths.push_back(WriteArchive(folder, name, part));
+  }
+  return paths;
+}
+
+}  // namespace archive_test

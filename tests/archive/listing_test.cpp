@@ -1,0 +1,380 @@
+// The listing: end record search, its warnings and failures, damaged directories, names, and
+// exactly what reaches the console and OnMessage in each case.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "archive/byte_source.h"
+#include "archive/listing.h"
+#include "tests/archive/archive_harness.h"
+
+namespace archive_test {
+namespace {
+
+using test_support::BuildZip;
+using test_support::ZipBuildOptions;
+using test_support::ZipBytes;
+using test_support::ZipEntrySpec;
+
+const char kNotAZip[] = "This archive is not a valid Zip archive";
+const char kGarbage[] = "Warning - Garbage at the end of the zipfile!";
+const char kStructure[] = "Warning - Error in zip structure!";
+
+std::vector<ZipEntrySpec> ThreeEntries() {
+  return {{.name = "a.txt", .data = "alpha"},
+          {.name = "b/b.txt", .data = "bravo bravo"},
+          {.name = "c.txt", .data = std::string(300, 'c')}};
+}
+
+// Bytes of an archive whose size is a multiple of 512 once `trailing` follows it.
+std::string PaddedTo512(const std::string& trailing) {
+  std::string plain = ZipBytes(ThreeEntries());
+  std::size_t comment = (512 - (plain.size() + trailing.size()) % 512) % 512;
+  ZipBuildOptions options;
+  options.archive_comment = std::string(comment, 'x');
+  options.trailing = trailing;
+  return ZipBytes(ThreeEntries(), options);
+}
+
+std::string WithCentralField16(std::size_t entry, std::size_t field, std::uint16_t value) {
+  auto built = BuildZip(ThreeEntries());
+  test_support::PutLe16(built.bytes, built.central_header_offsets[entry] + field, value);
+  return built.bytes;
+}
+
+struct ListingCase {
+  const char* label;
+  const char* file_name;
+  std::function<std::string()> bytes;
+  std::string console;
+  Messages messages;
+  std::vector<std::string> names;
+  long long size_less = 0;  // ArchiveSize = file size - size_less
+};
+
+class ListingCases : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(ListingCases, ConsoleMessagesAndEntries) {
+  const ListingCase& c = GetParam();
+  test_support::TempFolder folder;
+  const std::string bytes = c.bytes();
+  const std::string path = WriteArchive(folder, c.file_name, bytes);
+  Harness h;
+  h.zip.SetZipFileName(path);
+  EXPECT_EQ(h.console.text(), c.console);
+  EXPECT_EQ(h.messages, c.messages);
+  EXPECT_EQ(h.Names(), c.names);
+  if (!c.names.empty() || c.size_less != 0)
+    EXPECT_EQ(h.zip.ArchiveSize(), bytes.size() - static_cast<std::uint64_t>(c.size_less));
+  EXPECT_EQ(h.zip.Count(), static_cast<int>(c.names.size()));
+  // Each message the console shows is written in one piece.
+  for (const std::string& w : h.console.writes()) EXPECT_EQ(w.substr(w.size() - 2), "\r\n");
+}
+
+const std::vector<std::string> kAll = {"a.txt", "b/b.txt", "c.txt"};
+
+std::string CutAt(std::size_t keep_from_end_less) {
+  std::string bytes = ZipBytes(ThreeEntries());
+  return bytes.substr(0, bytes.size() - keep_from_end_less);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archive, ListingCases,
+    ::testing::Values(
+        ListingCase{"whole", "ok.zip", [] { return ZipBytes(ThreeEntries()); }, "", {}, kAll},
+        ListingCase{"empty_file", "empty.zip", [] { return std::string(); },
+                    std::string(kNotAZip) + "\r\n", {{11036, kNotAZip}}, {}},
+        ListingCase{"text_file", "notes.zip",
+                    [] { return std::string(5000, 'n'); }, std::string(kNotAZip) + "\r\n",
+                    {{11036, kNotAZip}}, {}},
+        ListingCase{"end_record_cut_short", "cut.zip", [] { return CutAt(10); },
+                    std::string(kNotAZip) + "\r\n", {{11036, kNotAZip}}, {}},
+        ListingCase{"end_record_lost", "cut.zip", [] { return CutAt(22); },
+                    std::string(kNotAZip) + "\r\n", {{11036, kNotAZip}}, {}},
+        ListingCase{"cut_in_directory", "cut.zip", [] { return CutAt(60); },
+                    std::string(kNotAZip) + "\r\n", {{11036, kNotAZip}}, {}},
+        ListingCase{"cut_in_data", "cut.zip",
+                    [] { return ZipBytes(ThreeEntries()).substr(0, 100); },
+                    std::string(kNotAZip) + "\r\n", {{11036, kNotAZip}}, {}},
+        ListingCase{"numbered_part", "part001.zip", [] { return std::string(300, 'p'); },
+                    "This is the 1th disk in a backup set,\nplease insert the last disk of this "
+                    "set\r\n",
+                    {{11038,
+                      "This is the 1th disk in a backup set,\nplease insert the last disk of "
+                      "this set"}},
+                    {}},
+        ListingCase{"numbered_extension", "backup.z02", [] { return std::string(300, 'p'); },
+                    "This is the 2th disk in a backup set,\nplease insert the last disk of this "
+                    "set\r\n",
+                    {{11038,
+                      "This is the 2th disk in a backup set,\nplease insert the last disk of "
+                      "this set"}},
+                    {}},
+        ListingCase{"first_disk_of_set", "backup.z01",
+                    [] { return "PK\x07\x08" + ZipBytes(ThreeEntries()).substr(0, 120); },
+                    "This is the first disk in a backup set,\nplease insert the last disk of "
+                    "this set\r\n",
+                    {{11037,
+                      "This is the first disk in a backup set,\nplease insert the last disk of "
+                      "this set"}},
+                    {}},
+        ListingCase{"first_file_of_set", "backup.zip",
+                    [] { return "PK\x07\x08" + ZipBytes(ThreeEntries()).substr(0, 120); },
+                    "This is the first file in a backup set,\nplease choose the last file of "
+                    "this set\r\n",
+                    {{11045,
+                      "This is the first file in a backup set,\nplease choose the last file of "
+                      "this set"}},
+                    {}},
+        ListingCase{"prefixed", "stub.zip",
+                    [] {
+                      ZipBuildOptions o;
+                      o.prefix = std::string(700, 'M');
+                      return ZipBytes(ThreeEntries(), o);
+                    },
+                    std::string(kStructure) + "\r\n", {{0, kStructure}}, kAll},
+        ListingCase{"prefixed_with_true_offsets", "stub.zip",
+                    [] {
+                      ZipBuildOptions o;
+                      o.prefix = std::string(700, 'M');
+                      o.offsets_include_prefix = true;
+                      return ZipBytes(ThreeEntries(), o);
+                    },
+                    "", {}, kAll},
+        ListingCase{"trailing_garbage", "junk.zip",
+                    [] {
+                      ZipBuildOptions o;
+                      o.trailing = "JUNKJUNK";
+                      return ZipBytes(ThreeEntries(), o);
+                    },
+                    "", {{0, kGarbage}}, kAll, 8},
+        ListingCase{"zero_padding_to_512", "pad.zip",
+                    [] { return PaddedTo512(std::string(100, '\0')); }, "", {}, kAll, 100},
+        ListingCase{"nonzero_padding_to_512", "pad.zip",
+                    [] { return PaddedTo512(std::string(100, '\1')); }, "", {{0, kGarbage}}, kAll,
+                    100},
+        ListingCase{"zero_padding_not_512", "pad.zip",
+                    [] { return PaddedTo512(std::string(100, '\0')) + std::string(1, '\0'); }, "",
+                    {{0, kGarbage}}, kAll, 101},
+        ListingCase{"wrong_central_signature", "sig.zip",
+                    [] {
+                      auto built = BuildZip(ThreeEntries());
+                      built.bytes[built.central_header_offsets[2]] = 'Q';
+                      return built.bytes;
+                    },
+                    "A central header signature is wrong\r\n",
+                    {{11015, "A central header signature is wrong"}}, {"a.txt", "b/b.txt"}},
+        ListingCase{"more_entries_claimed", "count.zip",
+                    [] {
+                      auto built = BuildZip(ThreeEntries());
+                      test_support::PutLe16(built.bytes, built.end_record_offset + 10, 4);
+                      return built.bytes;
+                    },
+                    "Error while reading a central header\r\n",
+                    {{11013, "Error while reading a central header"}}, kAll},
+        ListingCase{"name_runs_off_the_end", "name.zip",
+                    [] { return WithCentralField16(2, 28, 5000); },
+                    "Error while reading a central file name\r\n",
+                    {{11017, "Error while reading a central file name"}}, {"a.txt", "b/b.txt"}},
+        ListingCase{"extra_runs_off_the_end", "extra.zip",
+                    [] { return WithCentralField16(2, 30, 5000); },
+                    "Seek error reading Zip archive!\r\n",
+                    {{10201, "Seek error reading Zip archive!"}}, {"a.txt", "b/b.txt"}},
+        ListingCase{"comment_runs_off_the_end", "comment.zip",
+                    [] { return WithCentralField16(2, 32, 5000); },
+                    "Error while reading a file comment\r\n",
+                    {{11022, "Error while reading a file comment"}}, {"a.txt", "b/b.txt"}},
+        ListingCase{"directory_larger_than_file", "big.zip",
+                    [] {
+                      auto built = BuildZip(ThreeEntries());
+                      test_support::PutLe32(built.bytes, built.end_record_offset + 12, 0x7FFFFFFF);
+                      return built.bytes;
+                    },
+                    std::string(kStructure) + "\r\nSeek error reading Zip archive!\r\n",
+                    {{0, kStructure}, {10201, "Seek error reading Zip archive!"}}, {}},
+        ListingCase{"only_an_end_record", "bare.zip",
+                    [] {
+                      std::string record = ZipBytes({});
+                      test_support::PutLe16(record, 10, 3);  // counts that no directory backs
+                      return record;
+                    },
+                    "", {}, {}},
+        ListingCase{"folder_entries_left_out", "dirs.zip",
+                    [] {
+                      return ZipBytes({{.name = "docs/", .data = ""},
+                                       {.name = "docs/readme.txt", .data = "r"},
+                                       {.name = "docs\\sub\\", .data = ""},
+                                       {.name = "top.txt", .data = "t"}});
+                    },
+                    "", {}, {"docs/readme.txt", "top.txt"}},
+        ListingCase{"backslash_names", "win.zip",
+                    [] {
+                      return ZipBytes({{.name = "word\\_rels\\document.xml.rels", .data = "x"},
+                                       {.name = "mixed/a\\b.txt", .data = "y"}});
+                    },
+                    "", {}, {"word/_rels/document.xml.rels", "mixed/a/b.txt"}},
+        ListingCase{"code_page_rules", "oem.zip",
+                    [] {
+                      return ZipBytes({
+                          {.name = "\x81" "ber.txt", .data = "1", .host_system = 0},
+                          {.name = "\x81" "ber.txt", .data = "2", .host_system = 3},
+                          {.name = "\xC3\xBC" "ber.txt", .data = "3", .host_system = 0,
+                           .utf8_name = true},
+                          {.name = "\x84.txt", .data = "4", .host_system = 11,
+                           .made_by_version = 50},
+                          {.name = "\x84.txt", .data = "5", .host_system = 11,
+                           .made_by_version = 30},
+                          {.name = "\x94.txt", .data = "6", .host_system = 6},
+                      });
+                    },
+                    "", {},
+                    {"\xC3\xBC" "ber.txt", "\x81" "ber.txt", "\xC3\xBC" "ber.txt",
+                     "\xC3\xA4.txt", "\x84.txt", "\xC3\xB6.txt"}}),
+    [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.label); });
+
+TEST(Listing, HeaderFieldsCommentsAndExtraAreKept) {
+  test_support::TempFolder folder;
+  ZipBuildOptions options;
+  options.archive_comment = "archive note";
+  auto built = BuildZip({{.name = "a.txt", .data = "alpha", .password = "pw", .comment = "first",
+                          .extra = std::string("\x99\x99\x02\x00hi", 6), .external_attributes = 0x20},
+                         {.name = "b.txt", .data = std::string(1000, 'b'), .method = 0}},
+                        options);
+  Harness h;
+  h.zip.SetZipFileName(WriteArchive(folder, "fields.zip", built.bytes));
+  ASSERT_EQ(h.zip.Count(), 2);
+  const auto& a = h.zip.DirEntries()[0];
+  EXPECT_TRUE(a.Encrypted);
+  EXPECT_EQ(a.FileComment, "first");
+  EXPECT_EQ(a.ExtraData, std::string("\x99\x99\x02\x00hi", 6));
+  EXPECT_EQ(a.UncompressedSize, 5u);
+  EXPECT_EQ(a.ExtFileAttrib, 0x20u);
+  EXPECT_EQ(a.DateTime, 0x5A8C6000u);
+  EXPECT_EQ(a.HostVersionNo, 3);
+  EXPECT_EQ(a.RelOffLocalHdr, 0u);
+  const auto& b = h.zip.DirEntries()[1];
+  EXPECT_FALSE(b.Encrypted);
+  EXPECT_EQ(b.CompressionMethod, 0);
+  EXPECT_EQ(b.CompressedSize, 1000u);
+  EXPECT_EQ(b.RelOffLocalHdr, built.local_header_offsets[1]);
+  EXPECT_EQ(b.CRC32, test_support::Crc32(std::string(1000, 'b')));
+  EXPECT_EQ(h.zip.ZipComment(), "archive note");
+  EXPECT_EQ(h.zip.ArchiveSize(), built.bytes.size());
+}
+
+TEST(Listing, FolderEntriesKeptWhenAsked) {
+  test_support::TempFolder folder;
+  const std::string path = WriteArchive(
+      folder, "dirs.zip", ZipBytes({{.name = "docs/", .data = ""}, {.name = "docs/r.txt", .data = "r"}}));
+  Harness h;
+  h.zip.UseDirOnlyEntries = true;
+  h.zip.SetZipFileName(path);
+  EXPECT_EQ(h.Names(), (std::vector<std::string>{"docs/", "docs/r.txt"}));
+}
+
+TEST(Listing, UnattendedWritesNothingButStillReports) {
+  test_support::TempFolder folder;
+  ZipBuildOptions options;
+  options.prefix = "stub";
+  const std::string structure = WriteArchive(folder, "s.zip", ZipBytes(ThreeEntries(), options));
+  const std::string broken = WriteArchive(folder, "b.zip", std::string(100, 'z'));
+  Harness h;
+  h.zip.Unattended = true;
+  h.zip.SetZipFileName(structure);
+  h.zip.SetZipFileName(broken);
+  EXPECT_EQ(h.console.text(), "");
+  EXPECT_EQ(h.messages, (Messages{{0, kStructure}, {11036, kNotAZip}}));
+  EXPECT_EQ(h.zip.ErrCode(), 11036);
+}
+
+TEST(Listing, MissingOrEmptyNameGivesNoMessage) {
+  test_support::TempFolder folder;
+  Harness h;
+  h.zip.SetZipFileName(folder.Sub("absent.zip"));
+  h.zip.SetZipFileName("");
+  h.zip.SetZipFileName(folder.str());  // a folder is not a file
+  EXPECT_EQ(h.console.text(), "");
+  EXPECT_TRUE(h.messages.empty());
+  EXPECT_EQ(h.zip.Count(), 0);
+}
+
+TEST(Listing, NewNameReplacesTheOldListing) {
+  test_support::TempFolder folder;
+  Harness h;
+  h.zip.SetZipFileName(WriteArchive(folder, "a.zip", ZipBytes(ThreeEntries())));
+  ASSERT_EQ(h.zip.Count(), 3);
+  h.zip.SetZipFileName(WriteArchive(folder, "b.zip", std::string(50, 'q')));
+  EXPECT_EQ(h.zip.Count(), 0);
+  EXPECT_EQ(h.zip.ZipFileName(), folder.Sub("b.zip"));
+  h.zip.SetZipFileName("");
+  EXPECT_EQ(h.zip.Count(), 0);
+  EXPECT_EQ(h.zip.ErrCode(), 0);
+}
+
+TEST(Listing, LongCommentWithinTheWindowIsFound) {
+  test_support::TempFolder folder;
+  ZipBuildOptions options;
+  options.archive_comment = std::string(65535, 'c');
+  options.trailing = std::string(5, '\0');
+  const std::string bytes = ZipBytes(ThreeEntries(), options);
+  Harness h;
+  h.zip.SetZipFileName(WriteArchive(folder, "long.zip", bytes));
+  EXPECT_EQ(h.Names(), kAll);
+  EXPECT_EQ(h.zip.ZipComment().size(), 65535u);
+  EXPECT_EQ(h.zip.ArchiveSize(), bytes.size() - 5);
+}
+
+TEST(Listing, CommentLengthPastTheEndKeepsWhatIsThere) {
+  // The stored comment length claims more bytes than the file holds: the record is still used,
+  // the comment is what remains, and no size correction goes negative.
+  auto built = BuildZip(ThreeEntries(), {.archive_comment = "abc"});
+  test_support::PutLe16(built.bytes, built.end_record_offset + 20, 900);
+  test_support::TempFolder folder;
+  Harness h;
+  h.zip.SetZipFileName(WriteArchive(folder, "c.zip", built.bytes));
+  EXPECT_EQ(h.Names(), kAll);
+  EXPECT_EQ(h.zip.ZipComment(), "abc");
+  EXPECT_EQ(h.zip.ArchiveSize(), built.bytes.size());
+  EXPECT_EQ(h.console.text(), "");
+}
+
+TEST(Listing, ManyEntriesAreAllListed) {
+  std::vector<ZipEntrySpec> entries;
+  entries.reserve(65535);
+  for (int i = 0; i < 65535; ++i)
+    entries.push_back({.name = "f/" + std::to_string(i) + ".txt", .data = "", .method = 0});
+  test_support::TempFolder folder;
+  const std::string path = WriteArchive(folder, "many.zip", ZipBytes(entries));
+  Harness h;
+  h.zip.SetZipFileName(path);
+  ASSERT_EQ(h.zip.Count(), 65535);
+  EXPECT_EQ(h.zip.DirEntries().back().FileName, "f/65534.txt");
+  EXPECT_TRUE(h.messages.empty());
+}
+
+TEST(Listing, GuessesDiskNumbersFromNames) {
+  struct Guess {
+    const char* name;
+    int disk;
+  };
+  for (Guess g : {Guess{"part001.zip", 1}, Guess{"a.z07", 7}, Guess{"A.Z12", 12},
+                  Guess{"x/y/set010.zip", 10}, Guess{"plain.zip", 0}, Guess{"ab.zip", 0},
+                  Guess{"12.zip", 12}, Guess{"noext", 0}, Guess{"v-2.zip", 0}}) {
+    EXPECT_EQ(archive::GuessDiskNumber(g.name), g.disk) << g.name;
+  }
+}
+
+TEST(Listing, MemorySourceMatchesFileListing) {
+  const std::string bytes = ZipBytes(ThreeEntries());
+  archive::MemorySource source(bytes);
+  archive::ListingState state;
+  std::vector<int> notices;
+  archive::ListSource(source, "mem.zip", false, state,
+                      [&](int number) { notices.push_back(number); });
+  ASSERT_EQ(state.entries.size(), 3u);
+  EXPECT_EQ(state.entries[1].FileName, "b/b.txt");
+  EXPECT_TRUE(notices.empty());
+}
+
+}  // namespace
+}  // namespace archive_test

@@ -1,0 +1,32 @@
+// Replays the saved inputs of the convert_text fuzz targets: each must run through the scanner
+// and both text writers without a fault.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fuzz/convert_text/fuzz_inputs.h"
+
+namespace {
+
+TEST(XmlFuzzRegressions, SavedInputsRunCleanly) {
+  const std::filesystem::path folder =
+      std::filesystem::path(DOCSALV_SOURCE_DIR) / "fuzz" / "convert_text" / "regressions";
+  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+  int replayed = 0;
+  for (const auto& item : std::filesystem::directory_iterator(folder)) {
+    if (!item.is_regular_file()) continue;
+    std::ifstream in(item.path(), std::ios::binary);
+    const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SCOPED_TRACE(item.path().filename().string());
+    fuzz_inputs::ScanAll(input);
+    fuzz_inputs::WordText(input);
+    fuzz_inputs::SlideText(input);
+    ++replayed;
+  }
+  EXPECT_GT(replayed, 0);
+}
+
+}  // namespace

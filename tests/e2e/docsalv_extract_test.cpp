@@ -1,0 +1,159 @@
+// docsalv -x and -t end to end: which parts land where, exact trees and exact standard output.
+#include <filesystem>
+
+#include "tests/e2e/e2e_fixture.h"
+#include "tests/support/office_docs.h"
+
+namespace e2e {
+namespace {
+
+using test_support::ZipBytes;
+using test_support::ZipEntrySpec;
+using Tree = std::vector<std::pair<std::string, std::string>>;
+
+using DocsalvExtract = ProgramTest;
+
+std::string Data(const std::vector<ZipEntrySpec>& parts, const std::string& name) {
+  for (const ZipEntrySpec& p : parts)
+    if (p.name == name) return p.data;
+  return {};
+}
+
+TEST_F(DocsalvExtract, WordDocumentPartsLandBesideTheDocument) {
+  const auto parts = test_support::WordDocumentParts(test_support::WordParagraph("Hello"));
+  const std::string bytes = ZipBytes(parts);
+  Write("docs/report.docx", bytes);
+  for (const std::string& arg : {Work("docs/report.docx"), std::string("docs/report.docx")}) {
+    std::filesystem::remove_all(Work("docs/word"));
+    EXPECT_EQ(Docsalv({"-x", arg}).out, "") << arg;
+    EXPECT_EQ(Tree(), (Tree{{"docs/report.docx", bytes},
+                            {"docs/word/_rels/document.xml.rels",
+                             Data(parts, "word/_rels/document.xml.rels")},
+                            {"docs/word/document.xml", Data(parts, "word/document.xml")}}))
+        << arg;
+  }
+}
+
+TEST_F(DocsalvExtract, BareNameSendsThePartsToTheProgramFolder) {
+  const std::filesystem::path program = root_.path() / "program";
+  std::filesystem::create_directories(program);
+  for (const char* file : {"docsalv", "libunzengine.so", "libzipengine.so"})
+    std::filesystem::copy_file(test_support::BuiltFile(file), program / file);
+  const auto parts = test_support::WordDocumentParts(test_support::WordParagraph("Hi"));
+  Write("report.docx", ZipBytes(parts));
+  test_support::ProgramRun run;
+  run.program = (program / "docsalv").string();
+  run.args = {"-x", "report.docx"};
+  run.working_folder = Work();
+  run.config_root = (root_.path() / "config").string();
+  run.temp_folder = (root_.path() / "tmp").string();
+  EXPECT_EQ(test_support::RunProgram(run).out, "");
+  EXPECT_EQ(test_support::ReadFileBytes((program / "word/document.xml").string()),
+            Data(parts, "word/document.xml"));
+  EXPECT_FALSE(std::filesystem::exists(Work("word")));
+}
+
+TEST_F(DocsalvExtract, PresentationTakesEveryEntryDirectlyInTheSlidesFolder) {
+  std::vector<ZipEntrySpec> parts = {
+      {"[Content_Types].xml", "<Types/>"},
+      {"PPT/Slides/slide1.xml", "<p:sld>one</p:sld>"},
+      {"ppt/slides/slide2.xml", "<p:sld>two</p:sld>"},
+      {"ppt/slides/_rels/slide1.xml.rels", "<Relationships/>"},
+      {"ppt/slideLayouts/slideLayout1.xml", "<p:sldLayout/>"},
+      {"ppt/slides/odd*name.xml", "star"},
+  };
+  Write("deck.PPTX", ZipBytes(parts));
+  EXPECT_EQ(Docsalv({"-x", Work("deck.PPTX")}).out, "");
+  Tree tree = Tree();
+  Tree expected = {{"PPT/Slides/slide1.xml", "<p:sld>one</p:sld>"},
+                   {"deck.PPTX", ZipBytes(parts)},
+                   {"ppt/slides/oddname.xml", "star"},
+                   {"ppt/slides/slide2.xml", "<p:sld>two</p:sld>"}};
+  EXPECT_EQ(tree, expected);
+}
+
+TEST_F(DocsalvExtract, WorkbookTakesItsFiveFoldersAndTheFixedPair) {
+  std::vector<ZipEntrySpec> parts = {
+      {"xl/workbook.xml", "<workbook/>"},
+      {"xl/sharedStrings.xml", "<sst/>"},
+      {"xl/styles.xml", "<styleSheet/>"},
+      {"xl/worksheets/sheet1.xml", "<worksheet/>"},
+      {"xl/worksheets/_rels/sheet1.xml.rels", "<Relationships/>"},
+      {"xl/media/image1.png", "png"},
+      {"xl/media/sub/image2.png", "deeper"},
+      {"xl/drawings/drawing1.xml", "<xdr/>"},
+      {"xl/drawings/_rels/drawing1.xml.rels", "<Relationships/>"},
+      {"xl/charts/chart1.xml", "<c/>"},
+  };
+  Write("book.xlsx", ZipBytes(parts));
+  EXPECT_EQ(Docsalv({"-x", Work("book.xlsx")}).out, "");
+  Tree expected = {{"book.xlsx", ZipBytes(parts)},
+                   {"xl/drawings/_rels/drawing1.xml.rels", "<Relationships/>"},
+                   {"xl/drawings/drawing1.xml", "<xdr/>"},
+                   {"xl/media/image1.png", "png"},
+                   {"xl/sharedStrings.xml", "<sst/>"},
+                   {"xl/workbook.xml", "<workbook/>"},
+                   {"xl/worksheets/_rels/sheet1.xml.rels", "<Relationships/>"},
+                   {"xl/worksheets/sheet1.xml", "<worksheet/>"}};
+  EXPECT_EQ(Tree(), expected);
+}
+
+TEST_F(DocsalvExtract, StaleCopiesAreReplaced) {
+  const auto parts = test_support::WordDocumentParts(test_support::WordParagraph("New"));
+  Write("report.docx", ZipBytes(parts));
+  Write("word/document.xml", "stale");
+  EXPECT_EQ(Docsalv({"-x", Work("report.docx")}).out, "");
+  EXPECT_EQ(test_support::ReadFileBytes(Work("word/document.xml")), Data(parts, "word/document.xml"));
+}
+
+TEST_F(DocsalvExtract, NotAnArchiveIsReportedAndNothingIsWritten) {
+  Write("notes.docx", "These are plain notes, saved with the wrong name.\n");
+  EXPECT_EQ(Docsalv({"-x", Work("notes.docx")}).out,
+            "This archive is not a valid Zip archive\r\n"
+            "Err: Failing to get Office 2007 doc filename or target directory name.");
+  EXPECT_EQ(Tree().size(), 1u);
+}
+
+TEST_F(DocsalvExtract, MissingDocumentIsReportedByTheRun) {
+  const std::string out = Docsalv({"-t", Work("missing.docx")}).out;
+  EXPECT_EQ(out,
+            "Input file does not exist\r\n"
+            "Error occurred when extracting file(s)\r\nInput file does not exist\r\n"
+            "Err: Failing to extract text from xml file. Xml file not found.\r\n");
+  EXPECT_TRUE(Tree().empty());
+}
+
+TEST_F(DocsalvExtract, FolderNamedLikeADocumentIsNotAnArchive) {
+  std::filesystem::create_directories(Work("folder.docx"));
+  const std::string out = Docsalv({"-x", Work("folder.docx")}).out;
+  EXPECT_EQ(out,
+            "Input file does not exist\r\n"
+            "Error occurred when extracting file(s)\r\nInput file does not exist\r\n");
+}
+
+TEST_F(DocsalvExtract, NamesThatLeaveTheFolderAreRefused) {
+  std::vector<ZipEntrySpec> parts = {
+      {"ppt/slides/slide1.xml", "<p:sld/>"},
+      {"ppt/slides/../../escape.xml", "bad"},
+  };
+  Write("docs/deck.pptx", ZipBytes(parts));
+  Docsalv({"-x", Work("docs/deck.pptx")});
+  EXPECT_FALSE(std::filesystem::exists(Work("escape.xml")));
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "escape.xml"));
+  EXPECT_TRUE(std::filesystem::exists(Work("docs/ppt/slides/slide1.xml")));
+}
+
+TEST_F(DocsalvExtract, TextOfTheSampleDocument) {
+  const std::string body = test_support::WordParagraph("Title", true) +
+                           test_support::WordParagraph("First line") +
+                           test_support::WordParagraph("") +
+                           "<w:p><w:r><w:t>A</w:t></w:r><w:r><w:tab/><w:t>B</w:t></w:r></w:p>";
+  Write("report.docx", ZipBytes(test_support::WordDocumentParts(body)));
+  EXPECT_EQ(Docsalv({"-t", Work("report.docx")}).out,
+            "\r\n\r\n<Txt_Content_BEGIN\r\n\r\n"
+            "\r\n               Title\r\nFirst line\r\n\r\n\r\nA\r\n        B"
+            "\r\n\r\n/Txt_Content_END>\r\n");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,60 @@
+// Drives the engine's exec entry through a parameter block and records every callback, answering
+// password requests from a script.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/include/unzengine.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/zip_writer.h"
+
+namespace engine_test {
+
+struct Recorded {
+  int32_t action;
+  int32_t code;
+  uint32_t size;
+  std::string text;
+};
+
+struct PasswordReply {
+  int result;              // 1 = password given, 0 = skip
+  std::string password;
+  bool cancel_all = false;  // set the count to 0 on return
+};
+
+class EngineHarness {
+ public:
+  EngineHarness();
+  // Writes `archive` as the archive file and runs the engine with the current settings.
+  int32_t Run(const std::string& archive);
+  // Runs again on the archive already written.
+  int32_t RunAgain();
+
+  std::vector<Recorded> Of(int32_t action) const;
+  std::vector<Recorded> Messages(bool faults_only) const;
+  bool HasMessage(int32_t code, const std::string& part) const;
+  std::string Out(const std::string& relative) const { return test_support::ReadFileBytes(folder.Sub("out/" + relative)); }
+  bool OutExists(const std::string& relative) const;
+
+  test_support::TempFolder folder;
+  std::string archive_path;
+  std::string base_dir;              // defaults to <temp>/out, created
+  std::vector<std::string> specs;
+  std::string password;
+  int32_t password_req_count = 3;
+  bool directories = true;
+  bool overwrite = true;
+  bool test = false;
+  bool use_base_dir = true;
+  std::deque<PasswordReply> replies;  // answers to password requests, in order
+
+  std::vector<Recorded> records;
+
+ private:
+  static int Callback(UnzCallbackRecord* record);
+};
+
+}  // namespace engine_test

@@ -1,0 +1,105 @@
+// Salvage first: a wrong CRC keeps the file, and damaged or cut-off data keep every byte that
+// could be decoded, each with a fault message.
+#include <gtest/gtest.h>
+
+#include "engine/unz/messages.h"
+#include "tests/engine/engine_harness.h"
+
+namespace engine_test {
+namespace {
+
+using test_support::ZipEntrySpec;
+
+std::string Text(std::size_t size) {
+  std::string s;
+  for (std::size_t i = 0; s.size() < size; ++i) s += "line " + std::to_string(i * 7919 % 100003) + " of the text\n";
+  s.resize(size);
+  return s;
+}
+
+ZipEntrySpec Entry(std::string name, std::string data, std::uint16_t method = 8) {
+  ZipEntrySpec e;
+  e.name = std::move(name);
+  e.data = std::move(data);
+  e.method = method;
+  return e;
+}
+
+// Removes the second half of the first entry's data and moves everything after it, so the
+// directory still describes the full entry: the entry is cut off where the next one begins.
+std::string CutFirstEntry(const std::vector<ZipEntrySpec>& entries, std::size_t keep_bytes) {
+  test_support::BuiltZip built = test_support::BuildZip(entries);
+  const std::size_t data_start = built.local_header_offsets[0] + 30 + entries[0].name.size();
+  const std::size_t data_end = built.local_header_offsets.size() > 1 ? built.local_header_offsets[1]
+                                                                      : built.central_directory_offset;
+  const std::size_t removed = data_end - (data_start + keep_bytes);
+  std::string bytes = built.bytes.substr(0, data_start + keep_bytes) + built.bytes.substr(data_end);
+  // Later local offsets and the stored directory offset move back by what was removed.
+  for (std::size_t i = 1; i < built.local_header_offsets.size(); ++i) {
+    test_support::PutLe32(bytes, built.central_header_offsets[i] - removed + 42,
+                          static_cast<std::uint32_t>(built.local_header_offsets[i] - removed));
+  }
+  test_support::PutLe32(bytes, built.end_record_offset - removed + 16,
+                        static_cast<std::uint32_t>(built.central_directory_offset - removed));
+  return bytes;
+}
+
+TEST(EngineSalvage, CrcMismatchIsReportedAndTheFileStays) {
+  for (std::uint16_t method : {0, 8}) {
+    ZipEntrySpec e = Entry("c.txt", Text(3000), method);
+    e.stored_crc = 0xDEADBEEF;
+    EngineHarness h;
+    EXPECT_EQ(h.Run(test_support::ZipBytes({e})), 1);
+    EXPECT_EQ(h.Out("c.txt"), e.data);
+    EXPECT_TRUE(h.HasMessage(unz::kErrCrc, "c.txt"));
+  }
+}
+
+TEST(EngineSalvage, CutOffDeflatedEntryKeepsItsDecodablePrefix) {
+  const std::string data = Text(200000);
+  const std::string compressed = test_support::DeflateRaw(data);
+  EngineHarness h;
+  EXPECT_EQ(h.Run(CutFirstEntry({Entry("cut.txt", data), Entry("next.txt", "next")}), compressed.size() / 2)), 2);
+  const std::string out = h.Out("cut.txt");
+  EXPECT_GT(out.size(), data.size() / 4);
+  EXPECT_LT(out.size(), data.size());
+  EXPECT_EQ(out, data.substr(0, out.size()));
+  EXPECT_TRUE(h.HasMessage(unz::kErrCutOff, "cut.txt"));
+  EXPECT_EQ(h.Out("next.txt"), "next");
+}
+
+TEST(EngineSalvage, CutOffStoredEntryKeepsTheBytesPresent) {
+  const std::string data = Text(50000);
+  EngineHarness h;
+  EXPECT_EQ(h.Run(CutFirstEntry({Entry("cut.bin", data, 0)}, 20000)), 1);
+  EXPECT_EQ(h.Out("cut.bin"), data.substr(0, 20000));
+  EXPECT_TRUE(h.HasMessage(unz::kErrCutOff, "cut.bin"));
+}
+
+TEST(EngineSalvage, DamagedDeflateStreamKeepsWhatDecodedBeforeTheFault) {
+  const std::string data = Text(300000);
+  test_support::BuiltZip built = test_support::BuildZip({Entry("bad.txt", data)});
+  const std::size_t data_start = built.local_header_offsets[0] + 30 + 7;
+  const std::size_t compressed = built.central_directory_offset - data_start;
+  // Garbage in the middle of the stream.
+  for (std::size_t i = compressed / 2; i < compressed / 2 + 64; ++i) built.bytes[data_start + i] = '\xFF';
+  EngineHarness h;
+  EXPECT_EQ(h.Run(built.bytes), 1);
+  const std::string out = h.Out("bad.txt");
+  EXPECT_GT(out.size(), data.size() / 4);
+  EXPECT_EQ(out, data.substr(0, out.size()));
+  EXPECT_TRUE(h.HasMessage(unz::kErrDamaged, "bad.txt") || h.HasMessage(unz::kErrCrc, "bad.txt"));
+  EXPECT_EQ(h.Messages(true).size(), 1u);
+}
+
+TEST(EngineSalvage, ShorterThanDeclaredIsReported) {
+  ZipEntrySpec e = Entry("short.txt", Text(1000));
+  e.stored_uncompressed_size = 5000;
+  EngineHarness h;
+  EXPECT_EQ(h.Run(test_support::ZipBytes({e})), 1);
+  EXPECT_EQ(h.Out("short.txt"), e.data);
+  EXPECT_TRUE(h.HasMessage(unz::kErrSizeShort, "short.txt"));
+}
+
+}  // namespace
+}  // namespace engine_test

@@ -7,10 +7,12 @@ namespace core {
 
 void TfrmMain::SetZipFile(std::string_view path, bool verbose_list) {
   ZipFName = std::string(path);
+  ++component_calls_;
   if (verbose_list)
     ZipArchive1.SetZipFileName_VerboseList(path);
   else
     ZipArchive1.SetZipFileName(path);
+  --component_calls_;
   ZipArchive1.Password.clear();
   // A failure, such as for a bare file name, is ignored.
   services_.files.SetCurrentFolder(platform::FolderPartOf(path));
@@ -23,7 +25,9 @@ void TfrmMain::CloseArchiveIfRequested() {
   if (!close_requested_) return;
   close_requested_ = false;
   ZipFName.clear();
+  ++component_calls_;
   ZipArchive1.SetZipFileName("");
+  --component_calls_;
   ZipArchive1.Password.clear();
 }
 

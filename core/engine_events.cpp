@@ -17,7 +17,10 @@ void TfrmMain::ZipArchive1Message(int err_code, const std::string& message) {
   if (err_code > 0 && !ZipArchive1.Unattended) {
     state_.ExtractErrorLog.append(message).append("\r\n");
     // Not a valid archive, or the last disk of a set is wanted: the archive is closed.
-    if (err_code >= 11036 && err_code <= 11038) close_requested_ = true;
+    if (err_code >= 11036 && err_code <= 11038) {
+      close_requested_ = true;
+      if (component_calls_ == 0) CloseArchiveIfRequested();
+    }
   } else if (err_code == 0 && message.compare(0, kCheckdirPrefix.size(), kCheckdirPrefix) == 0) {
     state_.ExtractErrorLog.append(message).append("\r\n");
   }

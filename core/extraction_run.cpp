@@ -105,6 +105,7 @@ void TfrmMain::StartUnzip(bool show_list, std::string_view archive_name,
   std::string drive = platform::DrivePart(extract_dir);
   if (!drive.empty()) drive = platform::IncludeTrailingDelimiter(drive);
 
+  ++component_calls_;
   if (CheckDriveSpace(drive)) {
     if (use_list && list != nullptr) ZipArchive1.FSpecArgs = *list;
     try {
@@ -121,6 +122,7 @@ void TfrmMain::StartUnzip(bool show_list, std::string_view archive_name,
       ExtractArchiveInBatches(ZipArchive1.DirEntries(), host);
     }
   }
+  --component_calls_;
   CloseArchiveIfRequested();
 
   mnuTerminate = false;

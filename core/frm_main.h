@@ -91,6 +91,7 @@ class TfrmMain {
   GlobalState state_;
   bool terminate_requested_ = false;
   bool close_requested_ = false;
+  int component_calls_ = 0;  // depth of calls into the archive component
 };
 
 }  // namespace core

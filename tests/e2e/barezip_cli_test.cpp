@@ -148,8 +148,7 @@ TEST_F(BarezipCommandLine, EntriesLeavingTheTargetAreRefusedOthersExtracted) {
   EXPECT_NE(r.out.find("\r\nError occurred when extracting file(s)\r\n"), std::string::npos) << r.out;
   EXPECT_EQ(test_support::ReadFileBytes(Work("data/out/ok.txt")), "good");
   EXPECT_FALSE(std::filesystem::exists(Work("data/escape.txt")));
-  EXPECT_FALSE(std::filesystem::exists(Work("data/out/tmp/abs.txt")) &&
-               test_support::ReadFileBytes(Work("data/out/tmp/abs.txt")) != "bad");
+  EXPECT_FALSE(std::filesystem::exists(Work("data/out/tmp/abs.txt")));
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// Case folding leaves multi-byte characters alone; DOS names become UTF-8.
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(Text, LowerCaseTouchesAsciiOnly) {
+  EXPECT_EQ(LowerCase("Word\\DOC.Xml"), "word\\doc.xml");
+  EXPECT_EQ(LowerCase("\xC3\x84rger"), "\xC3\x84rger");  // Ä stays as it is
+  EXPECT_TRUE(SameTextIgnoringCase("ReadMe.TXT", "readme.txt"));
+  EXPECT_FALSE(SameTextIgnoringCase("readme.txt", "readme.tx"));
+}
+
+TEST(Text, Cp437NamesBecomeUtf8) {
+  EXPECT_EQ(Cp437ToUtf8("M\x81ller.txt"), "M\xC3\xBCller.txt");
+  EXPECT_EQ(Cp437ToUtf8("\xE1"), "\xC3\x9F");
+  EXPECT_EQ(Cp437ToUtf8("plain"), "plain");
+}
+
+TEST(Text, WholeNumbers) {
+  long long v = -1;
+  EXPECT_TRUE(ParseWholeNumber("0", v));
+  EXPECT_EQ(v, 0);
+  EXPECT_TRUE(ParseWholeNumber("1048576", v));
+  EXPECT_EQ(v, 1048576);
+  for (const char* bad : {"", "-1", "+2", "1.5", " 3", "x"}) EXPECT_FALSE(ParseWholeNumber(bad, v)) << bad;
+}
+
+}  // namespace
+}  // namespace platform

@@ -3,6 +3,7 @@
 // UTF-8; names, texts and attribute values are views into the loaded buffer or into a scratch
 // buffer, valid until the next step.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,35 +33,64 @@ struct TNameValuePair {
 class TXmlParser {
  public:
   TXmlParser();
+  TXmlParser(const TXmlParser&) = delete;
+  TXmlParser& operator=(const TXmlParser&) = delete;
+
   // Reads the whole file (read-only, shared) and appends a zero byte; the previous document is
   // discarded and normalisation is turned back on. False (and an empty document) on failure.
   bool LoadFromFile(std::string_view path);
-  // For tests and fuzzing: takes the bytes as the document.
+  // For tests and fuzzing: takes the bytes as the document, with the same resets as a load.
   void LoadFromBuffer(std::string_view bytes);
-  void StartScan();                        // restart; the current part becomes kNone
+  void StartScan();  // restart; the current part becomes kNone
+  // On: text parts are trimmed of blanks, tabs, CR and LF, and whitespace-only ones are skipped.
   void SetNormalize(bool on) { normalize_ = on; }
-  bool Scan();                             // step; false at the end of the data (or a zero byte)
+  bool Scan();  // step; false at the end of the data (or a zero byte)
 
   XmlPart CurPartType() const { return part_; }
   std::string_view CurName() const { return name_; }
   std::string_view CurContent() const { return content_; }
-  const std::vector<TNameValuePair>& CurAttr() const;   // kept in name order
+  const std::vector<TNameValuePair>& CurAttr() const;       // kept in name order
   std::string_view AttrValue(std::string_view name) const;  // empty when absent
 
  private:
-  // Implementation state is private to xml_parser.cpp; see there.
-  std::string buffer_;
-  std::string scratch_;
+  // How bytes of text, CDATA and attribute values are delivered, chosen by the declaration.
+  enum class Translation : std::uint8_t { kNone, kLatin1, kWindows1252 };
+  // An attribute value that had to be rewritten: it lives in attribute_scratch_ and its view is
+  // set once the whole tag is read, since the scratch buffer may move while it grows.
+  struct RewrittenValue {
+    std::size_t index;
+    std::size_t offset;
+    std::size_t length;
+  };
+
+  void ResetDocument();
+  void ScanText();
+  void ScanTag();
+  void ScanEndTag();
+  void ScanProcessingInstruction();
+  void ScanBang();
+  void ScanDocumentType(std::size_t from);
+  std::size_t ReadAttributes(std::size_t at, bool& empty_element);
+  void ReadDeclaredEncoding(std::string_view content);
+  // Text or CDATA bytes as delivered: references replaced when `references` is set.
+  std::string_view Deliver(std::string_view raw, bool references);
+  // Appends `raw` to `out` with references replaced (when `references`), tabs, CR and LF made
+  // blanks (when `blanks`) and single-byte text translated to UTF-8.
+  void Rewrite(std::string_view raw, bool references, bool blanks, std::string& out) const;
+
+  std::string buffer_;   // the document and a zero byte after it
+  std::size_t end_ = 0;  // the first zero byte: the end of the data
   std::size_t cursor_ = 0;
-  std::size_t end_ = 0;
   bool normalize_ = true;
-  bool translate_utf8_ = true;
+  Translation translation_ = Translation::kNone;
   XmlPart part_ = XmlPart::kNone;
   std::string_view name_;
   std::string_view content_;
+  std::string scratch_;  // text with references replaced
   mutable std::vector<TNameValuePair> attributes_;
   mutable bool attributes_sorted_ = true;
   std::string attribute_scratch_;
+  std::vector<RewrittenValue> rewritten_values_;
 };
 
 }  // namespace convert

@@ -29,8 +29,8 @@ std::string Entry(std::string_view file_name) {
 std::string SlidePart(std::string_view paragraphs) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
          "<p:sld xmlns:a=\"urn:a\" xmlns:p=\"urn:p\"><p:cSld><p:spTree><p:sp><p:txBody>"
-         "<a:bodyPr/><a:lstStyle/>" + std::string(paragraphs) +
-         "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+         "<a:bodyPr/><a:lstStyle/>" +
+         std::string(paragraphs) + "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
 }
 
 std::string Para(std::string_view text) {
@@ -82,9 +82,15 @@ TEST(SlideOrder, TenCharacterNamesFirstThenTheRest) {
       {{"SLIDE2.XML", "slide1.xml", "Slide10.xml", "SLIDE11.XML"},
        {"slide1.xml", "SLIDE2.XML", "Slide10.xml", "SLIDE11.XML"}},
       // A dot before a digit before a letter.
-      {{"slideb.xmlx", "slide1.xmlx", "slide.xmlxx"}, {"slide.xmlxx", "slide1.xmlx", "slideb.xmlx"}},
+      {{"slideb.xmlx", "slide1.xmlx", "slide.xmlxx"},
+       {"slide.xmlxx", "slide1.xmlx", "slideb.xmlx"}},
       // Ten characters, not ten bytes.
-      {{"slide12.xml", "sl\xC3\xAF" "de1.xml"}, {"sl\xC3\xAF" "de1.xml", "slide12.xml"}},
+      {{"slide12.xml",
+        "sl\xC3\xAF"
+        "de1.xml"},
+       {"sl\xC3\xAF"
+        "de1.xml",
+        "slide12.xml"}},
   };
   for (const OrderCase& c : cases) {
     std::vector<std::string> given, sorted;
@@ -139,11 +145,14 @@ const SlideCase kSlideCases[] = {
     {"empty last paragraph adds nothing", Para("a") + "<a:p><a:endParaRPr/></a:p>", "\r\na\r\n"},
     {"empty first paragraph", "<a:p/>" + Para("a"), "\r\n\r\na\r\n"},
     {"runs joined across a line break",
-     "<a:p><a:r><a:t>one</a:t></a:r><a:br><a:rPr/></a:br><a:r><a:t>two</a:t></a:r></a:p>", "\r\nonetwo\r\n"},
-    {"field text joined", "<a:p><a:r><a:t>Page </a:t></a:r><a:fld type=\"slidenum\"><a:t>3</a:t></a:fld></a:p>",
+     "<a:p><a:r><a:t>one</a:t></a:r><a:br><a:rPr/></a:br><a:r><a:t>two</a:t></a:r></a:p>",
+     "\r\nonetwo\r\n"},
+    {"field text joined",
+     "<a:p><a:r><a:t>Page </a:t></a:r><a:fld type=\"slidenum\"><a:t>3</a:t></a:fld></a:p>",
      "\r\nPage 3\r\n"},
     {"CR LF inside a:t is kept", Para("a\r\nb"), "\r\na\r\nb\r\n"},
-    {"text after an a:t end tag counts", "<a:p><a:r><a:t>a</a:t>b<a:x/>c</a:r></a:p>", "\r\nab\r\n"},
+    {"text after an a:t end tag counts", "<a:p><a:r><a:t>a</a:t>b<a:x/>c</a:r></a:p>",
+     "\r\nab\r\n"},
     {"references and CDATA", "<a:p><a:r><a:t>&lt;&#x263A;<![CDATA[&amp;]]></a:t></a:r></a:p>",
      "\r\n<\xE2\x98\xBA&amp;\r\n"},
     {"other text is not printed", "<a:p>loose<a:r><a:rPr>x</a:rPr></a:r></a:p>", "\r\n"},
@@ -169,7 +178,8 @@ TEST_F(SlideTextTest, PendingTextIsWrittenAtTheEndOfADamagedSlide) {
 
 TEST_F(SlideTextTest, MissingSlidesReportedAfterTheClosingMarker) {
   WriteSlide("slide2.xml", SlidePart(Para("two")));
-  std::vector<std::string> entries = {Entry("slide10.xml"), Entry("slide2.xml"), Entry("slide1.xml")};
+  std::vector<std::string> entries = {Entry("slide10.xml"), Entry("slide2.xml"),
+                                      Entry("slide1.xml")};
   const std::string base = folder_.str() + "/";
   EXPECT_EQ(Run(entries), kOpen + "\r\ntwo\r\n" + kClose + kMissing + base + Entry("slide1.xml") +
                               "\r\n" + kMissing + base + Entry("slide10.xml") + "\r\n");
@@ -180,7 +190,8 @@ TEST_F(SlideTextTest, MissingSlidesReportedAfterTheClosingMarker) {
 
 TEST_F(SlideTextTest, EveryPartMissing) {
   std::vector<std::string> entries = {Entry("slide1.xml")};
-  EXPECT_EQ(Run(entries), kOpen + kClose + kMissing + folder_.str() + "/" + Entry("slide1.xml") + "\r\n");
+  EXPECT_EQ(Run(entries),
+            kOpen + kClose + kMissing + folder_.str() + "/" + Entry("slide1.xml") + "\r\n");
 }
 
 TEST_F(SlideTextTest, EmptyListWritesNothing) {

@@ -23,10 +23,13 @@ const std::string kTab(8, ' ');
 std::string WordPart(std::string_view body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
          "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-         "<w:body>" + std::string(body) + "<w:sectPr/></w:body></w:document>";
+         "<w:body>" +
+         std::string(body) + "<w:sectPr/></w:body></w:document>";
 }
 
-std::string Para(std::string_view text) { return "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>"; }
+std::string Para(std::string_view text) {
+  return "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+}
 
 class WordTextTest : public ::testing::Test {
  protected:
@@ -62,19 +65,22 @@ TEST_F(WordTextTest, TitleFirstLineEmptyParagraphAndTab) {
       "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>" +
       Para("First line") + "<w:p/>" +
       "<w:p><w:r><w:t>A</w:t></w:r><w:r><w:tab/></w:r><w:r><w:t>B</w:t></w:r></w:p>";
-  const std::string expected = "\r\n"             // 1
-                               "\r\n"             // 2
-                               "<Txt_Content_BEGIN\r\n"  // 3
-                               "\r\n"             // 4
-                               "\r\n"             // 5: the first paragraph tag
-                               + kCentre + "Title\r\n"   // 6
-                               "First line\r\n"   // 7
-                               "\r\n"             // 8
-                               "\r\n"             // 9
-                               "A\r\n"            // 10
-                               + kTab + "B\r\n"   // 11
-                               "\r\n"             // 12
-                               "/Txt_Content_END>\r\n";  // 13
+  const std::string expected =
+      "\r\n"                    // 1
+      "\r\n"                    // 2
+      "<Txt_Content_BEGIN\r\n"  // 3
+      "\r\n"                    // 4
+      "\r\n"                    // 5: the first paragraph tag
+      + kCentre +
+      "Title\r\n"       // 6
+      "First line\r\n"  // 7
+      "\r\n"            // 8
+      "\r\n"            // 9
+      "A\r\n"           // 10
+      + kTab +
+      "B\r\n"                   // 11
+      "\r\n"                    // 12
+      "/Txt_Content_END>\r\n";  // 13
   EXPECT_EQ(RunOn(WordPart(body)), expected);
   // The target folder gets its trailing delimiter and keeps it.
   EXPECT_EQ(target_dir_, folder_.str() + "/");
@@ -82,9 +88,9 @@ TEST_F(WordTextTest, TitleFirstLineEmptyParagraphAndTab) {
 
 TEST_F(WordTextTest, OutputIsWrittenPieceByPiece) {
   RunOn(WordPart(Para("One") + Para("Two")));
-  const std::vector<std::string> expected = {"\r\n\r\n", "<Txt_Content_BEGIN\r\n", "\r\n", "\r\n",
-                                             "One", "\r\n", "Two", "\r\n\r\n",
-                                             "/Txt_Content_END>\r\n"};
+  const std::vector<std::string> expected = {
+      "\r\n\r\n", "<Txt_Content_BEGIN\r\n", "\r\n", "\r\n", "One", "\r\n", "Two",
+      "\r\n\r\n", "/Txt_Content_END>\r\n"};
   EXPECT_EQ(console_.writes(), expected);
 }
 
@@ -104,19 +110,26 @@ const BodyCase kBodyCases[] = {
     {"three empty paragraphs between", Para("a") + "<w:p/><w:p/><w:p/>" + Para("b"),
      "\r\na\r\n\r\n\r\n\r\n\r\nb"},
     {"trailing empty paragraphs", Para("a") + "<w:p/><w:p/>", "\r\na\r\n\r\n\r\n"},
-    {"runs joined", "<w:p><w:r><w:t>Hel</w:t></w:r><w:r><w:t xml:space=\"preserve\">lo </w:t></w:r></w:p>",
+    {"runs joined",
+     "<w:p><w:r><w:t>Hel</w:t></w:r><w:r><w:t xml:space=\"preserve\">lo </w:t></w:r></w:p>",
      "\r\nHello "},
     {"end tags of w:p do nothing", "<w:p></w:p><w:p></w:p>", "\r\n\r\n"},
-    {"centred", "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r></w:p>",
+    {"centred",
+     "<w:p><w:pPr><w:jc "
+     "w:val=\"center\"/></w:pPr><w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r></w:p>",
      "\r\n" + kCentre + "ab"},
-    {"jc right", "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:r><w:t>a</w:t></w:r></w:p>", "\r\na"},
-    {"jc Center", "<w:p><w:pPr><w:jc w:val=\"Center\"/></w:pPr><w:r><w:t>a</w:t></w:r></w:p>", "\r\na"},
+    {"jc right", "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:r><w:t>a</w:t></w:r></w:p>",
+     "\r\na"},
+    {"jc Center", "<w:p><w:pPr><w:jc w:val=\"Center\"/></w:pPr><w:r><w:t>a</w:t></w:r></w:p>",
+     "\r\na"},
     {"jc without value", "<w:p><w:pPr><w:jc/></w:pPr><w:r><w:t>a</w:t></w:r></w:p>", "\r\na"},
-    {"jc as start tag", "<w:p><w:jc w:val=\"center\"></w:jc><w:r><w:t>a</w:t></w:r></w:p>", "\r\n" + kCentre + "a"},
-    {"jc right keeps a tab indent", "<w:p><w:r><w:tab/><w:jc w:val=\"both\"/><w:t>a</w:t></w:r></w:p>",
-     "\r\n\r\n" + kTab + "a"},
+    {"jc as start tag", "<w:p><w:jc w:val=\"center\"></w:jc><w:r><w:t>a</w:t></w:r></w:p>",
+     "\r\n" + kCentre + "a"},
+    {"jc right keeps a tab indent",
+     "<w:p><w:r><w:tab/><w:jc w:val=\"both\"/><w:t>a</w:t></w:r></w:p>", "\r\n\r\n" + kTab + "a"},
     {"centred indent is lost to text in between",
-     "<w:p><w:jc w:val=\"center\"/><w:r><w:instrText>x</w:instrText><w:t>a</w:t></w:r></w:p>", "\r\na"},
+     "<w:p><w:jc w:val=\"center\"/><w:r><w:instrText>x</w:instrText><w:t>a</w:t></w:r></w:p>",
+     "\r\na"},
     {"two tabs", "<w:p><w:r><w:t>A</w:t><w:tab/><w:t>B</w:t><w:tab/><w:t>C</w:t></w:r></w:p>",
      "\r\nA\r\n" + kTab + "B" + kTab + "C"},
     {"two tabs in a row", "<w:p><w:r><w:t>A</w:t><w:tab/><w:tab/><w:t>B</w:t></w:r></w:p>",
@@ -125,15 +138,19 @@ const BodyCase kBodyCases[] = {
      "<w:p><w:r><w:tab/><w:t>A</w:t></w:r></w:p><w:p><w:r><w:tab/><w:t>B</w:t></w:r></w:p>",
      "\r\n\r\n" + kTab + "A\r\n\r\n" + kTab + "B"},
     {"tab stops in paragraph properties count",
-     "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr><w:r><w:t>A</w:t></w:r></w:p>",
+     "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" "
+     "w:pos=\"720\"/></w:tabs></w:pPr><w:r><w:t>A</w:t></w:r></w:p>",
      "\r\n\r\n" + kTab + "A"},
-    {"tab as start tag", "<w:p><w:r><w:tab></w:tab><w:t>A</w:t></w:r></w:p>", "\r\n\r\n" + kTab + "A"},
-    {"deleted text is not printed", "<w:p><w:r><w:delText>gone</w:delText></w:r><w:r><w:t>kept</w:t></w:r></w:p>",
-     "\r\nkept"},
+    {"tab as start tag", "<w:p><w:r><w:tab></w:tab><w:t>A</w:t></w:r></w:p>",
+     "\r\n\r\n" + kTab + "A"},
+    {"deleted text is not printed",
+     "<w:p><w:r><w:delText>gone</w:delText></w:r><w:r><w:t>kept</w:t></w:r></w:p>", "\r\nkept"},
     {"field instruction is not printed",
-     "<w:p><w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r><w:r><w:t>1</w:t></w:r></w:p>",
+     "<w:p><w:r><w:instrText xml:space=\"preserve\"> PAGE "
+     "</w:instrText></w:r><w:r><w:t>1</w:t></w:r></w:p>",
      "\r\n1"},
-    {"references", Para("a &lt;b&gt; &amp; &quot;c&quot; &#65;&#x263A;"), "\r\na <b> & \"c\" A\xE2\x98\xBA"},
+    {"references", Para("a &lt;b&gt; &amp; &quot;c&quot; &#65;&#x263A;"),
+     "\r\na <b> & \"c\" A\xE2\x98\xBA"},
     {"UTF-8 passes through", Para("na\xC3\xAFve \xE2\x82\xAC"), "\r\nna\xC3\xAFve \xE2\x82\xAC"},
     {"CDATA in w:t", "<w:p><w:r><w:t><![CDATA[x<y]]></w:t></w:r></w:p>", "\r\nx<y"},
     {"text with CR LF is dropped", Para("a\r\nb") + Para("c"), "\r\n\r\nc"},
@@ -193,7 +210,8 @@ TEST_F(WordTextTest, CutOffPart) {
   // Cut in the middle of the second paragraph's text: what was read is printed.
   EXPECT_EQ(RunOn(part.substr(0, part.find("words"))), kOpen + "\r\none\r\ntwo " + kClose);
   // Cut inside a tag name: the paragraph tag is still reported with "w:p".
-  EXPECT_EQ(RunOn(part.substr(0, part.find("<w:p>", part.find("one")) + 4)), kOpen + "\r\none\r\n" + kClose);
+  EXPECT_EQ(RunOn(part.substr(0, part.find("<w:p>", part.find(">one<")) + 4)),
+            kOpen + "\r\none\r\n" + kClose);
   // Every cut gives the opening group first and the closing group last.
   for (std::size_t cut = 0; cut <= part.size(); ++cut) {
     const std::string out = RunOn(part.substr(0, cut));
@@ -203,7 +221,8 @@ TEST_F(WordTextTest, CutOffPart) {
 }
 
 TEST_F(WordTextTest, MissingFolderOrPart) {
-  const std::string no_folder = "Err: Failing to extract text from xml file. Target directory not exist.\r\n";
+  const std::string no_folder =
+      "Err: Failing to extract text from xml file. Target directory not exist.\r\n";
   const std::string no_part = "Err: Failing to extract text from xml file. Xml file not found.\r\n";
   EXPECT_EQ(Run(folder_.Sub("nowhere")), no_folder);
   EXPECT_EQ(target_dir_, folder_.Sub("nowhere"));  // unchanged when the folder is missing

@@ -1,5 +1,7 @@
 // The XML scanner: the parts it reports for small inputs, attributes, encodings, and inputs cut
 // off at every byte.
+#include "convert/xml_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/xml_parser.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -22,8 +23,10 @@ std::string RenderPart(const TXmlParser& p) {
   out += p.CurName();
   out += "]{";
   for (char c : p.CurContent()) {
-    if (c == '\0') out += "\\0";
-    else out += c;
+    if (c == '\0')
+      out += "\\0";
+    else
+      out += c;
   }
   out += '}';
   return out;
@@ -165,7 +168,7 @@ const AttributeCase kAttributeCases[] = {
     {"<a B=\"1\" a=\"2\">", "B=1,a=2"},
     {"<a x=\"cut", "x=cut"},
     {"<a x=\"1\" y=", "x=1,y="},
-    {"<a x=\"1\" =\"2\">", "x=1,2\"="},
+    {"<a x=\"1\" =\"2\">", "\"2\"=,x=1"},
     {"<a x=\"1<b>", "x=1"},
     {"<a x=\"\xC3\xA9\">", "x=\xC3\xA9"},
 };
@@ -230,13 +233,16 @@ struct EncodingCase {
 
 // Text arrives as UTF-8 whatever the declaration names.
 const EncodingCase kEncodingCases[] = {
-    {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><t>\xC3\xA9</t>", "1[]{}5[t]{}8[t]{\xC3\xA9}7[t]{\xC3\xA9}"},
-    {"<?xml version=\"1.0\"?><t>\xE2\x82\xAC</t>", "1[]{}5[t]{}8[t]{\xE2\x82\xAC}7[t]{\xE2\x82\xAC}"},
+    {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><t>\xC3\xA9</t>",
+     "1[]{}5[t]{}8[t]{\xC3\xA9}7[t]{\xC3\xA9}"},
+    {"<?xml version=\"1.0\"?><t>\xE2\x82\xAC</t>",
+     "1[]{}5[t]{}8[t]{\xE2\x82\xAC}7[t]{\xE2\x82\xAC}"},
     {"<t>\xE9</t>", "5[t]{}8[t]{\xE9}7[t]{\xE9}"},
     {"<?xml version='1.0' encoding='ISO-8859-1'?><t>\xE9\x80</t>",
      "1[]{}5[t]{}8[t]{\xC3\xA9\xC2\x80}7[t]{\xC3\xA9\xC2\x80}"},
     {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><t>\x80\x81\xE9&#233;</t>",
-     "1[]{}5[t]{}8[t]{\xE2\x82\xAC\xC2\x81\xC3\xA9\xC3\xA9}7[t]{\xE2\x82\xAC\xC2\x81\xC3\xA9\xC3\xA9}"},
+     "1[]{}5[t]{}8[t]{\xE2\x82\xAC\xC2\x81\xC3\xA9\xC3\xA9}7[t]{"
+     "\xE2\x82\xAC\xC2\x81\xC3\xA9\xC3\xA9}"},
     {"<?xml version=\"1.0\" encoding=\"cp1252\"?><![CDATA[\x93q\x94]]>",
      "1[]{}9[]{\xE2\x80\x9Cq\xE2\x80\x9D}"},
     {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><t>\x82\xA0</t>",
@@ -324,9 +330,7 @@ TEST(XmlParserLoad, FileWholeOrEmptyDocument) {
   EXPECT_TRUE(p.LoadFromFile(path));
   EXPECT_FALSE(p.LoadFromFile(folder.str()));  // a folder is not a readable file
   EXPECT_EQ(Trace(p, 100), "");
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  }
+  { std::ofstream out(path, std::ios::binary | std::ios::trunc); }
   EXPECT_TRUE(p.LoadFromFile(path));
   EXPECT_EQ(Trace(p, 100), "");
 }
@@ -379,17 +383,22 @@ TEST(XmlParserCutOff, EveryPrefixOfADocument) {
     const auto& [kind, name] = full[last];
     const bool short_opener =
         (last_kind == XmlPart::kStartTag && last_name.empty()) ||
-        (last_kind == XmlPart::kProcessingInstruction && std::string_view("xml").starts_with(last_name)) ||
+        (last_kind == XmlPart::kProcessingInstruction &&
+         std::string_view("xml").starts_with(last_name)) ||
         (last_kind == XmlPart::kComment && kind != XmlPart::kComment) ||
         // An empty-element tag cut before its "/>" is a start tag.
         (last_kind == XmlPart::kStartTag && kind == XmlPart::kEmptyElementTag &&
          std::string_view(name).starts_with(last_name));
     if (!short_opener) {
       EXPECT_EQ(last_kind, kind) << "cut " << cut;
-      if (kind == XmlPart::kStartTag || kind == XmlPart::kEndTag || kind == XmlPart::kEmptyElementTag)
+      if (kind == XmlPart::kStartTag || kind == XmlPart::kEndTag ||
+          kind == XmlPart::kEmptyElementTag) {
         EXPECT_TRUE(std::string_view(name).starts_with(last_name)) << "cut " << cut;
+      }
     }
-    if (cut == doc.size()) EXPECT_EQ(parts, full_render);
+    if (cut == doc.size()) {
+      EXPECT_EQ(parts, full_render);
+    }
   }
 }
 

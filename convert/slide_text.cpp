@@ -1,0 +1,73 @@
+// OutputSlideText: the text of every slide paragraph in slide order, between the marker lines,
+// with the slides whose part is missing reported after them.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/convert_context.h"
+#include "convert/text_output.h"
+#include "platform/path.h"
+
+namespace convert {
+
+void WriteSlidePartText(TXmlParser& scanner, platform::IConsole& console, std::string& pending) {
+  pending.clear();
+  scanner.StartScan();
+  scanner.SetNormalize(false);
+  while (scanner.Scan()) {
+    switch (scanner.CurPartType()) {
+      case XmlPart::kStartTag:
+      case XmlPart::kEmptyElementTag:
+        if (scanner.CurName() == "a:p") {
+          if (pending.empty()) {
+            console.Write(kLineEnd);
+          } else {
+            pending.append(kLineEnd);
+            console.Write(pending);
+            pending.clear();
+          }
+        }
+        break;
+      case XmlPart::kText:
+      case XmlPart::kCData:
+        if (scanner.CurName() == "a:t") pending.append(scanner.CurContent());
+        break;
+      default:
+        break;
+    }
+  }
+  // The last paragraph has no paragraph tag after it to end its line.
+  if (!pending.empty()) {
+    pending.append(kLineEnd);
+    console.Write(pending);
+    pending.clear();
+  }
+}
+
+void OutputSlideText(ConvertContext& context, std::vector<std::string>& SlideEntryList) {
+  if (!context.files.FolderExists(context.TargetDir)) {
+    context.console.Write(kTargetDirMissingText);
+    return;
+  }
+  context.TargetDir = platform::IncludeTrailingDelimiter(context.TargetDir);
+  if (SlideEntryList.empty()) return;
+  SortSlideEntries(SlideEntryList);
+
+  WriteOpeningMarker(context.console);
+  std::string missing_report;
+  std::string pending;
+  for (const std::string& entry : SlideEntryList) {
+    const std::string part = context.TargetDir + entry;
+    if (!context.files.FileExists(part)) {
+      missing_report.append(kSlideMissingText).append(part).append(kLineEnd);
+      continue;
+    }
+    // A part that cannot be read is an empty slide document: it prints nothing.
+    context.XmlScanner.LoadFromFile(part);
+    WriteSlidePartText(context.XmlScanner, context.console, pending);
+  }
+  WriteClosingMarker(context.console);
+  if (!missing_report.empty()) context.console.Write(missing_report);
+}
+
+}  // namespace convert

@@ -1,0 +1,504 @@
+// TXmlParser: the tolerant XML scanner of the converters.
+//
+// The whole document sits in one buffer followed by a zero byte, and the data ends at the first
+// zero byte, so every byte loop stops on that sentinel without a separate bounds test. Names,
+// texts and attribute values are views into the buffer; only text that holds a reference (or
+// bytes of a single-byte encoding) is rewritten, into a scratch buffer that is reused from part
+// to part. Text runs and the ends of comments, CDATA sections and processing instructions are
+// found with memchr. Attributes are collected in document order and sorted into name order only
+// when the whole list is read, since the converters mostly look up one attribute by name.
+//
+// Text is delivered as UTF-8: a document declared (or assumed) UTF-8 is passed through byte for
+// byte, malformed sequences included; one declared ISO-8859-1 or windows-1252 is translated to
+// UTF-8; any other declared encoding is passed through as it stands.
+#include "convert/xml_parser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "convert/xml_char_class.h"
+#include "platform/file_io.h"
+
+namespace convert {
+namespace {
+
+namespace cc = xml_char_class;
+
+constexpr std::string_view kCommentOpen = "<!--";
+constexpr std::string_view kCDataOpen = "<![CDATA[";
+// A character reference longer than this is not looked for (leading zeros aside, the longest
+// valid one is "&#1114111;").
+constexpr std::size_t kMaxReferenceLength = 40;
+// Lists up to this size are sorted in place without a temporary buffer.
+constexpr std::size_t kInsertionSortLimit = 32;
+
+// Characters of windows-1252 bytes 0x80 to 0x9F. The five bytes it leaves undefined stand for
+// the control characters of the same number.
+constexpr char32_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The character a reference body (the text between "&" and ";") stands for, or false when it is
+// no reference the scanner knows. Characters that cannot be carried as UTF-8 text (the zero
+// character, surrogates, values beyond U+10FFFF) count as malformed.
+bool ResolveReference(std::string_view body, char32_t& c) {
+  if (body == "lt")
+    c = '<';
+  else if (body == "gt")
+    c = '>';
+  else if (body == "amp")
+    c = '&';
+  else if (body == "apos")
+    c = '\'';
+  else if (body == "quot")
+    c = '"';
+  else {
+    if (body.size() < 2 || body[0] != '#') return false;
+    const bool hex = body[1] == 'x';
+    std::string_view digits = body.substr(hex ? 2 : 1);
+    if (digits.empty()) return false;
+    std::uint32_t value = 0;
+    for (char d : digits) {
+      int v = hex ? HexDigitValue(d) : (d >= '0' && d <= '9' ? d - '0' : -1);
+      if (v < 0) return false;
+      value = value * (hex ? 16u : 10u) + static_cast<std::uint32_t>(v);
+      if (value > 0x10FFFF) return false;
+    }
+    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    c = static_cast<char32_t>(value);
+  }
+  return true;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Searches [from, end) of `data` for `closer` (2 or 3 bytes ending in ">"), not starting before
+// `earliest`. Returns the position of the closer, or `end` when there is none.
+std::size_t FindCloser(const char* data, std::size_t from, std::size_t end, std::size_t earliest,
+                       std::string_view closer) {
+  const std::size_t lead = closer.size() - 1;
+  std::size_t at = std::max(from, earliest + lead);
+  while (at < end) {
+    const void* gt = std::memchr(data + at, '>', end - at);
+    if (gt == nullptr) return end;
+    std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(gt) - data);
+    if (std::string_view(data + pos - lead, lead) == closer.substr(0, lead)) return pos - lead;
+    at = pos + 1;
+  }
+  return end;
+}
+
+}  // namespace
+
+TXmlParser::TXmlParser() { ResetDocument(); }
+
+// The string's own terminator is the zero byte after the document; the data ends at the first
+// zero byte, whether it is that one or one inside the file.
+void TXmlParser::ResetDocument() {
+  end_ = std::strlen(buffer_.c_str());
+  normalize_ = true;
+  StartScan();
+}
+
+bool TXmlParser::LoadFromFile(std::string_view path) {
+  buffer_.clear();
+  bool ok = false;
+  try {
+    platform::InputFile file;
+    if (file.Open(path)) {
+      const std::uint64_t size = file.Size();
+      if (size < buffer_.max_size()) {
+        buffer_.resize(static_cast<std::size_t>(size));
+        const std::int64_t n = file.ReadAt(0, buffer_.data(), static_cast<std::size_t>(size));
+        if (n >= 0) {
+          buffer_.resize(static_cast<std::size_t>(n));
+          ok = true;
+        } else {
+          buffer_.clear();
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    buffer_.clear();
+  } catch (const std::length_error&) {
+    buffer_.clear();
+  }
+  ResetDocument();
+  return ok;
+}
+
+void TXmlParser::LoadFromBuffer(std::string_view bytes) {
+  buffer_.assign(bytes);
+  ResetDocument();
+}
+
+void TXmlParser::StartScan() {
+  cursor_ = 0;
+  // A byte-order mark is not text of the document.
+  if (std::string_view(buffer_.data(), end_).starts_with("\xEF\xBB\xBF")) cursor_ = 3;
+  translation_ = Translation::kNone;
+  part_ = XmlPart::kNone;
+  name_ = {};
+  content_ = {};
+  attributes_.clear();
+  attributes_sorted_ = true;
+}
+
+bool TXmlParser::Scan() {
+  attributes_.clear();
+  attributes_sorted_ = true;
+  while (cursor_ < end_) {
+    if (buffer_[cursor_] != '<') {
+      ScanText();
+      if (part_ == XmlPart::kNone) continue;  // whitespace skipped by normalisation
+      return true;
+    }
+    const char next = buffer_[cursor_ + 1];
+    if (next == '/')
+      ScanEndTag();
+    else if (next == '?')
+      ScanProcessingInstruction();
+    else if (next == '!')
+      ScanBang();
+    else
+      ScanTag();
+    return true;
+  }
+  part_ = XmlPart::kNone;
+  return false;
+}
+
+void TXmlParser::ScanText() {
+  const char* data = buffer_.data();
+  const std::size_t start = cursor_;
+  const void* lt = std::memchr(data + start, '<', end_ - start);
+  const std::size_t stop =
+      lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - data) : end_;
+  cursor_ = stop;
+  std::string_view raw(data + start, stop - start);
+  if (normalize_) {
+    while (!raw.empty() && cc::Has(raw.front(), cc::kSpace)) raw.remove_prefix(1);
+    while (!raw.empty() && cc::Has(raw.back(), cc::kSpace)) raw.remove_suffix(1);
+    if (raw.empty()) {
+      part_ = XmlPart::kNone;
+      return;
+    }
+  }
+  content_ = Deliver(raw, true);
+  part_ = XmlPart::kText;
+}
+
+std::string_view TXmlParser::Deliver(std::string_view raw, bool references) {
+  bool plain = true;
+  if (translation_ != Translation::kNone) {
+    for (char c : raw)
+      if (cc::Has(c, cc::kHigh) || (references && c == '&')) {
+        plain = false;
+        break;
+      }
+  } else if (references) {
+    plain = std::memchr(raw.data(), '&', raw.size()) == nullptr;
+  }
+  if (plain) return raw;
+  scratch_.clear();
+  Rewrite(raw, references, false, scratch_);
+  return scratch_;
+}
+
+void TXmlParser::Rewrite(std::string_view raw, bool references, bool blanks,
+                         std::string& out) const {
+  const bool translate = translation_ != Translation::kNone;
+  std::uint8_t special = 0;
+  if (references) special |= cc::kValueSpecial;  // "&", and the blanks below
+  if (translate) special |= cc::kHigh;
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    std::size_t run = i;
+    while (run < raw.size() && !cc::Has(raw[run], special)) ++run;
+    out.append(raw.data() + i, run - i);
+    i = run;
+    if (i >= raw.size()) break;
+    const char c = raw[i];
+    if (c == '&') {
+      std::string_view rest = raw.substr(i + 1, kMaxReferenceLength);
+      std::size_t semicolon = rest.find(';');
+      char32_t resolved = 0;
+      if (semicolon != std::string_view::npos &&
+          ResolveReference(rest.substr(0, semicolon), resolved)) {
+        AppendUtf8(resolved, out);
+        i += semicolon + 2;
+      } else {
+        out.push_back('&');  // unknown or malformed: kept as written
+        ++i;
+      }
+    } else if (c == '\t' || c == '\r' || c == '\n') {
+      out.push_back(blanks ? ' ' : c);
+      ++i;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      if (translation_ == Translation::kWindows1252 && byte < 0xA0)
+        AppendUtf8(kWindows1252High[byte - 0x80], out);
+      else
+        AppendUtf8(byte, out);
+      ++i;
+    }
+  }
+}
+
+void TXmlParser::ScanEndTag() {
+  const char* data = buffer_.data();
+  std::size_t at = cursor_ + 2;
+  const std::size_t name_start = at;
+  while (!cc::Has(data[at], cc::kNameEnd)) ++at;
+  name_ = std::string_view(data + name_start, at - name_start);
+  while (!cc::Has(data[at], cc::kTagStop)) ++at;
+  if (data[at] == '>') ++at;  // a "<" ends a malformed tag and starts the next part
+  cursor_ = at;
+  part_ = XmlPart::kEndTag;
+}
+
+void TXmlParser::ScanTag() {
+  const char* data = buffer_.data();
+  std::size_t at = cursor_ + 1;
+  const std::size_t name_start = at;
+  while (!cc::Has(data[at], cc::kNameEnd)) ++at;
+  name_ = std::string_view(data + name_start, at - name_start);
+  bool empty_element = false;
+  cursor_ = ReadAttributes(at, empty_element);
+  part_ = empty_element ? XmlPart::kEmptyElementTag : XmlPart::kStartTag;
+}
+
+std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
+  const char* data = buffer_.data();
+  rewritten_values_.clear();
+  attribute_scratch_.clear();
+  for (;;) {
+    while (cc::Has(data[at], cc::kSpace)) ++at;
+    const char c = data[at];
+    if (c == '>') {
+      ++at;
+      break;
+    }
+    if (c == '/') {
+      if (data[at + 1] == '>') {
+        empty_element = true;
+        at += 2;
+        break;
+      }
+      ++at;  // a stray slash
+      continue;
+    }
+    if (c == '<' || at >= end_) break;  // malformed or cut off: the tag ends here
+    const std::size_t name_start = at;
+    while (!cc::Has(data[at], cc::kAttrNameEnd)) ++at;
+    if (at == name_start) {
+      ++at;  // a stray "="
+      continue;
+    }
+    TNameValuePair pair;
+    pair.Name = std::string_view(data + name_start, at - name_start);
+    while (cc::Has(data[at], cc::kSpace)) ++at;
+    std::size_t value_start = at;
+    std::size_t value_end = at;
+    if (data[at] == '=') {
+      ++at;
+      while (cc::Has(data[at], cc::kSpace)) ++at;
+      const char quote = data[at];
+      if (quote == '"' || quote == '\'') {
+        value_start = at + 1;
+        const void* close = std::memchr(data + value_start, quote, end_ - value_start);
+        value_end = close ? static_cast<std::size_t>(static_cast<const char*>(close) - data) : end_;
+        // A value never holds "<": one that does lost its closing quote, and the tag ends there.
+        const void* lt = std::memchr(data + value_start, '<', value_end - value_start);
+        if (lt != nullptr) {
+          value_end = static_cast<std::size_t>(static_cast<const char*>(lt) - data);
+          at = value_end;
+        } else {
+          at = value_end < end_ ? value_end + 1 : end_;
+        }
+      } else {
+        value_start = at;
+        while (!cc::Has(data[at], cc::kUnquotedEnd) && !(data[at] == '/' && data[at + 1] == '>'))
+          ++at;
+        value_end = at;
+      }
+    }
+    std::string_view raw(data + value_start, value_end - value_start);
+    const std::uint8_t special =
+        cc::kValueSpecial | (translation_ != Translation::kNone ? cc::kHigh : 0);
+    if (std::any_of(raw.begin(), raw.end(), [special](char v) { return cc::Has(v, special); })) {
+      const std::size_t offset = attribute_scratch_.size();
+      Rewrite(raw, true, true, attribute_scratch_);
+      rewritten_values_.push_back({attributes_.size(), offset, attribute_scratch_.size() - offset});
+    } else {
+      pair.Value = raw;
+    }
+    attributes_.push_back(pair);
+  }
+  for (const RewrittenValue& v : rewritten_values_)
+    attributes_[v.index].Value = std::string_view(attribute_scratch_).substr(v.offset, v.length);
+  attributes_sorted_ = attributes_.size() < 2;
+  return at;
+}
+
+void TXmlParser::ScanProcessingInstruction() {
+  const char* data = buffer_.data();
+  std::size_t at = cursor_ + 2;
+  const std::size_t target_start = at;
+  while (!cc::Has(data[at], cc::kTargetEnd)) ++at;
+  std::string_view target(data + target_start, at - target_start);
+  while (cc::Has(data[at], cc::kSpace)) ++at;
+  // The closing "?>" may not reuse the "?" of the opening "<?".
+  const std::size_t close = FindCloser(data, at, end_, cursor_ + 2, "?>");
+  std::string_view content(data + at, close > at ? close - at : 0);
+  cursor_ = close < end_ ? close + 2 : end_;
+  if (EqualsIgnoringCase(target, "xml")) {
+    part_ = XmlPart::kDeclaration;
+    name_ = {};
+    content_ = {};
+    ReadDeclaredEncoding(content);
+  } else {
+    part_ = XmlPart::kProcessingInstruction;
+    name_ = target;
+    content_ = content;
+  }
+}
+
+void TXmlParser::ReadDeclaredEncoding(std::string_view content) {
+  std::string_view value = "UTF-8";
+  std::size_t key = content.find("encoding");
+  if (key != std::string_view::npos) {
+    std::size_t at = key + 8;
+    while (at < content.size() && cc::Has(content[at], cc::kSpace)) ++at;
+    if (at < content.size() && content[at] == '=') {
+      ++at;
+      while (at < content.size() && cc::Has(content[at], cc::kSpace)) ++at;
+      if (at < content.size() && (content[at] == '"' || content[at] == '\'')) {
+        std::size_t close = content.find(content[at], at + 1);
+        if (close == std::string_view::npos) close = content.size();
+        value = content.substr(at + 1, close - at - 1);
+      }
+    }
+  }
+  translation_ = Translation::kNone;
+  for (std::string_view name : {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "LATIN1", "L1"})
+    if (EqualsIgnoringCase(value, name)) translation_ = Translation::kLatin1;
+  for (std::string_view name : {"WINDOWS-1252", "CP1252"})
+    if (EqualsIgnoringCase(value, name)) translation_ = Translation::kWindows1252;
+}
+
+void TXmlParser::ScanBang() {
+  const char* data = buffer_.data();
+  std::string_view rest(data + cursor_, end_ - cursor_);
+  // An opener that the end of the data cuts off still names its kind.
+  auto opens = [rest](std::string_view opener) {
+    return rest.starts_with(opener) || (rest.size() < opener.size() && opener.starts_with(rest));
+  };
+  if (opens(kCommentOpen)) {
+    const std::size_t from = std::min(cursor_ + kCommentOpen.size(), end_);
+    const std::size_t close = FindCloser(data, from, end_, from, "-->");
+    cursor_ = close < end_ ? close + 3 : end_;
+    part_ = XmlPart::kComment;
+  } else if (opens(kCDataOpen)) {
+    const std::size_t from = std::min(cursor_ + kCDataOpen.size(), end_);
+    const std::size_t close = FindCloser(data, from, end_, from, "]]>");
+    cursor_ = close < end_ ? close + 3 : end_;
+    content_ = Deliver(std::string_view(data + from, close - from), false);
+    part_ = XmlPart::kCData;
+  } else {
+    ScanDocumentType(cursor_ + 2);
+  }
+}
+
+// "<!DOCTYPE" and any other "<!" markup: up to the ">" outside quotes and outside the internal
+// subset's brackets.
+void TXmlParser::ScanDocumentType(std::size_t from) {
+  const char* data = buffer_.data();
+  std::size_t at = from;
+  int depth = 0;
+  while (at < end_) {
+    const char c = data[at];
+    if (c == '"' || c == '\'') {
+      const void* close = std::memchr(data + at + 1, c, end_ - at - 1);
+      at = close ? static_cast<std::size_t>(static_cast<const char*>(close) - data) + 1 : end_;
+      continue;
+    }
+    ++at;
+    if (c == '[')
+      ++depth;
+    else if (c == ']' && depth > 0)
+      --depth;
+    else if (c == '>' && depth == 0)
+      break;
+  }
+  cursor_ = at;
+  part_ = XmlPart::kDocumentType;
+  name_ = {};
+  content_ = {};
+}
+
+const std::vector<TNameValuePair>& TXmlParser::CurAttr() const {
+  if (!attributes_sorted_) {
+    auto by_name = [](const TNameValuePair& a, const TNameValuePair& b) { return a.Name < b.Name; };
+    if (attributes_.size() <= kInsertionSortLimit) {
+      // Stable and allocation-free for the usual handful of attributes.
+      for (std::size_t i = 1; i < attributes_.size(); ++i) {
+        TNameValuePair moving = attributes_[i];
+        std::size_t j = i;
+        for (; j > 0 && by_name(moving, attributes_[j - 1]); --j)
+          attributes_[j] = attributes_[j - 1];
+        attributes_[j] = moving;
+      }
+    } else {
+      std::stable_sort(attributes_.begin(), attributes_.end(), by_name);
+    }
+    attributes_sorted_ = true;
+  }
+  return attributes_;
+}
+
+std::string_view TXmlParser::AttrValue(std::string_view name) const {
+  // Document order and name order agree on which of two equal names comes first.
+  for (const TNameValuePair& pair : attributes_)
+    if (pair.Name == name) return pair.Value;
+  return {};
+}
+
+}  // namespace convert

@@ -25,7 +25,7 @@ struct RecoveredEntry {
   std::uint64_t data_offset = 0;
   std::uint64_t data_size = 0;  // bytes of entry data present in the file
   bool sizes_known = false;     // sizes from the header or a matching data descriptor
-  bool cut_off = false;         // the data runs past the end of the file
+  bool cut_off = false;         // the data ends before its declared end (cut or damaged)
 };
 
 // Methods a zip writer is known to use; anything else marks a false signature.
@@ -68,6 +68,15 @@ class LocalHeaderScanner {
       }
       pos = Delimit(entry);
       entries.push_back(std::move(entry));
+    }
+    // An entry's data never runs into the next entry's header.
+    for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+      RecoveredEntry& e = entries[i];
+      const std::uint64_t limit = entries[i + 1].header_offset;
+      if (e.data_offset + e.data_size > limit) {
+        e.data_size = limit > e.data_offset ? limit - e.data_offset : 0;
+        e.cut_off = true;
+      }
     }
     return entries;
   }
@@ -155,9 +164,10 @@ class LocalHeaderScanner {
       const std::uint64_t end = data + h.compressed_size;
       entry.sizes_known = true;
       if (end > file_size_) {
+        // Cut off, or a damaged size: either way later entries may still lie inside.
         entry.cut_off = true;
         entry.data_size = file_size_ - data;
-        return file_size_;
+        return data;
       }
       entry.data_size = h.compressed_size;
       unsigned char next[4];

@@ -31,7 +31,7 @@ std::vector<std::string> Names(const std::vector<RecoveredEntry>& entries) {
 
 const std::vector<test_support::ZipEntrySpec> kEntries = {
     {"a.txt", "alpha"},
-    {"b/c.txt", std::string(5000, 'x')},
+    {"b/c.txt", std::string(5000, 'x'), 0},
     {"d.txt", "delta", 8, true},
     {"e.txt", "echo", 0, true},
 };
@@ -62,6 +62,8 @@ TEST(LocalHeaderScan, WrongDeclaredSizeStillFindsTheNextEntry) {
   test_support::PutLe32(zip.bytes, zip.local_header_offsets[0] + 18, 999999);  // compressed size
   const auto entries = ScanBytes(zip.bytes);
   EXPECT_EQ(Names(entries), (std::vector<std::string>{"a.txt", "b/c.txt", "d.txt", "e.txt"}));
+  EXPECT_TRUE(entries[0].cut_off);  // its data stops at the next header
+  EXPECT_EQ(entries[0].data_offset + entries[0].data_size, zip.local_header_offsets[1]);
 }
 
 TEST(LocalHeaderScan, ScanStartsWhereAsked) {

@@ -23,7 +23,7 @@ int Reporter::Send(std::int32_t action, std::int32_t code, std::uint64_t size,
   record_.error_code = code;
   record_.size = Clamp32(size);
   std::size_t n = text.size() < sizeof record_.text - 1 ? text.size() : sizeof record_.text - 1;
-  std::memcpy(record_.text, text.data(), n);
+  if (n > 0) std::memcpy(record_.text, text.data(), n);
   return callback_(&record_);
 }
 

@@ -128,7 +128,7 @@ TEST(EngineSafety, OverlappingEntriesAreRefused) {
 }
 
 TEST(EngineSafety, OutputStopsAtTheDeclaredSize) {
-  for (std::uint16_t method : {0, 8}) {
+  for (std::uint16_t method : {std::uint16_t{0}, std::uint16_t{8}}) {
     ZipEntrySpec liar = Entry("liar.txt", std::string(100000, 'z'), method);
     liar.stored_uncompressed_size = 1000;
     EngineHarness h;

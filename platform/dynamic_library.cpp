@@ -3,12 +3,26 @@
 
 #include <dlfcn.h>
 
+#include "platform/path.h"
+#include "platform/system_info.h"
+
 namespace platform {
 
 DynamicLibrary::~DynamicLibrary() { Unload(); }
 
 bool DynamicLibrary::Load(std::string_view file, std::string* error) {
   Unload();
+  // A bare name is looked for where the programs' run path points (beside the program, then
+  // ../lib) before the system search: the run path is not consulted when a sanitizer runtime
+  // stands between the program and dlopen.
+  if (file.find(kPathDelimiter) == std::string_view::npos) {
+    const std::string folder = PosixSystemInfo().ProgramFolder();
+    for (const std::string& candidate :
+         {folder + std::string(file), JoinPath({folder, "..", "lib", file})}) {
+      handle_ = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (handle_ != nullptr) return true;
+    }
+  }
   handle_ = ::dlopen(std::string(file).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr && error != nullptr) {
     const char* text = ::dlerror();

@@ -63,7 +63,7 @@ std::vector<std::string> WriteSplitArchive(const test_support::TempFolder& folde
       part += record;
       name = stem + ".zip";
     } else {
-      char suffix[8];
+      char suffix[32];
       std::snprintf(suffix, sizeof suffix, ".z%02zu", d + 1);
       name = stem + suffix;
     }

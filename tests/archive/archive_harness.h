@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/zip_archive.h"
+#include "platform/platform.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/zip_writer.h"

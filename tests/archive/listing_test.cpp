@@ -64,8 +64,9 @@ TEST_P(ListingCases, ConsoleMessagesAndEntries) {
   EXPECT_EQ(h.console.text(), c.console);
   EXPECT_EQ(h.messages, c.messages);
   EXPECT_EQ(h.Names(), c.names);
-  if (!c.names.empty() || c.size_less != 0)
+  if (!c.names.empty() || c.size_less != 0) {
     EXPECT_EQ(h.zip.ArchiveSize(), bytes.size() - static_cast<std::uint64_t>(c.size_less));
+  }
   EXPECT_EQ(h.zip.Count(), static_cast<int>(c.names.size()));
   // Each message the console shows is written in one piece.
   for (const std::string& w : h.console.writes()) EXPECT_EQ(w.substr(w.size() - 2), "\r\n");
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "", {},
                     {"\xC3\xBC" "ber.txt", "\x81" "ber.txt", "\xC3\xBC" "ber.txt",
                      "\xC3\xA4.txt", "\x84.txt", "\xC3\xB6.txt"}}),
-    [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<ListingCase>& p) { return std::string(p.param.label); });
 
 TEST(Listing, HeaderFieldsCommentsAndExtraAreKept) {
   test_support::TempFolder folder;
@@ -311,17 +312,24 @@ TEST(Listing, NewNameReplacesTheOldListing) {
   EXPECT_EQ(h.zip.ErrCode(), 0);
 }
 
-TEST(Listing, LongCommentWithinTheWindowIsFound) {
+TEST(Listing, EndRecordAtTheVeryStartOfTheWindowIsFound) {
+  // 65557 bytes from the end: a record with a 65530-byte comment and 5 bytes after it.
   test_support::TempFolder folder;
   ZipBuildOptions options;
-  options.archive_comment = std::string(65535, 'c');
-  options.trailing = std::string(5, '\0');
+  options.archive_comment = std::string(65530, 'c');
+  options.trailing = "12345";
   const std::string bytes = ZipBytes(ThreeEntries(), options);
   Harness h;
   h.zip.SetZipFileName(WriteArchive(folder, "long.zip", bytes));
   EXPECT_EQ(h.Names(), kAll);
-  EXPECT_EQ(h.zip.ZipComment().size(), 65535u);
+  EXPECT_EQ(h.zip.ZipComment().size(), 65530u);
   EXPECT_EQ(h.zip.ArchiveSize(), bytes.size() - 5);
+  EXPECT_EQ(h.messages, (Messages{{0, kGarbage}}));
+
+  // One byte more after it and the record lies outside the window.
+  Harness beyond;
+  beyond.zip.SetZipFileName(WriteArchive(folder, "longer.zip", bytes + "6"));
+  EXPECT_EQ(beyond.messages, (Messages{{11036, kNotAZip}}));
 }
 
 TEST(Listing, CommentLengthPastTheEndKeepsWhatIsThere) {

@@ -1,0 +1,34 @@
+// Replays every input the listing fuzz target once tripped over; each must list without fault.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "archive/byte_source.h"
+#include "archive/listing.h"
+#include "archive/zip_error.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+TEST(ListingRegressions, EverySavedInputListsCleanly) {
+  const std::filesystem::path folder =
+      std::filesystem::path(DOCSALV_SOURCE_DIR) / "fuzz" / "archive" / "regressions";
+  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no saved inputs";
+  int replayed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string bytes = test_support::ReadFileBytes(entry.path().string());
+    archive::MemorySource source(bytes);
+    archive::ListingState state;
+    try {
+      archive::ListSource(source, entry.path().filename().string(), false, state, [](int) {});
+    } catch (const archive::ZipError&) {
+      // A reported failure is a clean outcome.
+    }
+    EXPECT_LE(state.entries.size(), 65535u) << entry.path();
+    ++replayed;
+  }
+  RecordProperty("replayed", replayed);
+}
+
+}  // namespace

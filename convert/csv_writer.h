@@ -1,0 +1,23 @@
+// The CSV writer: one file per worksheet grid, TargetDir + title + ".csv", every field followed by
+// a comma, CR LF line ends, no header.
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "convert/convert_context.h"
+#include "convert/worksheet_grid.h"
+
+namespace convert {
+
+// Appends one field as written: quotes doubled; enclosed in quotes when it holds a comma, a
+// quote, CR or LF; no-break spaces dropped from fields that hold a comma or CR LF.
+void AppendCsvField(std::string_view field, std::string& line);
+// The whole file a grid gives, for tests and fuzzing.
+std::string GridToCsv(const SheetGrid& grid);
+// The run-time text for a failed creation's system error number.
+std::string CsvCreateErrorDescription(int error);
+// Writes a file for each grid in turn; a creation failure is reported at once and ends the call.
+void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids);
+
+}  // namespace convert

@@ -1,0 +1,96 @@
+// Shared strings from xl/sharedStrings.xml and sheet names from xl/workbook.xml.
+#include "convert/workbook_tables.h"
+
+#include <string_view>
+
+#include "convert/convert_context.h"
+#include "convert/worksheet_text.h"
+#include "platform/path.h"
+
+namespace convert {
+namespace {
+
+// Checks the folder, gives TargetDir its trailing delimiter and returns the part's path; empty
+// (after writing the message) when the folder or the part is missing.
+std::string PartPath(ConvertContext& context, std::string_view folder, std::string_view file) {
+  if (!context.files.FolderExists(context.TargetDir)) {
+    context.console.Write(
+        "Err: Failing to extract data from xml file. Target directory not exist.\r\n");
+    return {};
+  }
+  context.TargetDir = platform::IncludeTrailingDelimiter(context.TargetDir);
+  std::string path = context.TargetDir + platform::JoinPath({folder, file});
+  if (!context.files.FileExists(path)) {
+    context.console.Write("Err: Failing to extract data from xml file. File not found: " + path +
+                          "\r\n");
+    return {};
+  }
+  return path;
+}
+
+}  // namespace
+
+void ReadSharedStrings(TXmlParser& scanner, std::vector<std::string>& SharedStringTable) {
+  std::string collected;
+  bool phonetic = false;
+  while (scanner.Scan()) {
+    XmlPart part = scanner.CurPartType();
+    std::string_view name = LocalName(scanner.CurName());
+    switch (part) {
+      case XmlPart::kText:
+      case XmlPart::kCData:
+        // The reading aid of a phonetic run is not part of the string.
+        if (name == "t" && !phonetic) collected.append(scanner.CurContent());
+        break;
+      case XmlPart::kStartTag:
+        if (name == "rPh") phonetic = true;
+        break;
+      case XmlPart::kEndTag:
+        if (name == "rPh") {
+          phonetic = false;
+        } else if (name == "si") {
+          SharedStringTable.push_back(std::move(collected));
+          collected.clear();
+        }
+        break;
+      case XmlPart::kEmptyElementTag:
+        // An empty shared string still takes its index.
+        if (name == "si") SharedStringTable.emplace_back();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void ReadSheetNames(TXmlParser& scanner, std::vector<std::string>& SheetNameList) {
+  while (scanner.Scan()) {
+    if (scanner.CurPartType() == XmlPart::kEmptyElementTag &&
+        LocalName(scanner.CurName()) == "sheet")
+      SheetNameList.emplace_back(scanner.AttrValue("name"));
+  }
+}
+
+void LoadSharedStrings(ConvertContext& context, std::vector<std::string>& SharedStringTable) {
+  SharedStringTable.clear();
+  std::string path = PartPath(context, "xl", "sharedStrings.xml");
+  if (path.empty()) return;
+  TXmlParser& scanner = context.XmlScanner;
+  scanner.LoadFromFile(path);
+  scanner.StartScan();
+  scanner.SetNormalize(false);
+  ReadSharedStrings(scanner, SharedStringTable);
+}
+
+void LoadSheetNames(ConvertContext& context, std::vector<std::string>& SheetNameList) {
+  SheetNameList.clear();
+  std::string path = PartPath(context, "xl", "workbook.xml");
+  if (path.empty()) return;
+  TXmlParser& scanner = context.XmlScanner;
+  scanner.LoadFromFile(path);
+  scanner.StartScan();
+  scanner.SetNormalize(false);
+  ReadSheetNames(scanner, SheetNameList);
+}
+
+}  // namespace convert

@@ -1,0 +1,316 @@
+// The byte-pattern cell scan. It reads only what a CSV needs: row numbers, cell references and
+// types, and value texts (shared-string indexes resolved, inline strings joined), and it never
+// reads past the end of the text it is given, however the markup is cut or damaged.
+#include "convert/worksheet_cell_scan.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "convert/worksheet_text.h"
+
+namespace convert {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Ends an element name: whitespace before attributes, or the end of the tag.
+bool EndsName(char c) { return IsBlank(c) || c == '>' || c == '/'; }
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+class CellScan {
+ public:
+  CellScan(std::string_view text, const std::vector<std::string>& shared_strings, SheetGrid& grid,
+           IRowListener* listener)
+      : text_(text), shared_(shared_strings), grid_(grid), listener_(listener) {}
+
+  std::int64_t Run(std::size_t start) {
+    pos_ = std::min(start, text_.size());
+    while (pos_ < text_.size()) {
+      const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
+      if (lt == nullptr) break;
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data()) + 1;
+      Tag();
+    }
+    // A part cut off inside an inline string still gives what was read of it.
+    if (in_inline_) PlaceInline();
+    return current_row_;
+  }
+
+ private:
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  char At(std::size_t p) const { return p < text_.size() ? text_[p] : '\0'; }
+
+  // The cursor stands after "<". Reads the name and hands the tag to its handler.
+  void Tag() {
+    bool end_tag = At(pos_) == '/';
+    std::size_t name_start = pos_ + (end_tag ? 1 : 0);
+    std::size_t p = name_start;
+    while (p < text_.size() && !EndsName(text_[p]) && text_[p] != '<') ++p;
+    if (p >= text_.size()) {
+      pos_ = p;
+      return;
+    }
+    if (text_[p] == '<') {  // "<" inside a name: the tag is broken; look at the new one
+      pos_ = p;
+      return;
+    }
+    std::string_view name = LocalName(text_.substr(name_start, p - name_start));
+    pos_ = p;
+    if (end_tag) {
+      if (in_inline_ && name == "is") PlaceInline();
+      if (name == "rPh") phonetic_ = false;
+      return;
+    }
+    if (name == "c") {
+      CellElement();
+    } else if (name == "v") {
+      ValueElement();
+    } else if (name == "row") {
+      RowElement();
+    } else if (name == "is" && cell_type_ == "inlineStr") {
+      InlineStart();
+    } else if (in_inline_ && name == "t") {
+      InlineText();
+    } else if (in_inline_ && name == "rPh") {
+      if (!SkipTag()) phonetic_ = true;
+    }
+  }
+
+  // Leaves the cursor after the ">" of the current tag; true when the tag ended in "/>".
+  bool SkipTag() {
+    while (pos_ < text_.size() && text_[pos_] != '>') {
+      if (IsQuote(text_[pos_])) {
+        char quote = text_[pos_];
+        const void* close = std::memchr(text_.data() + pos_ + 1, quote, text_.size() - pos_ - 1);
+        pos_ = close == nullptr ? text_.size()
+                                : static_cast<std::size_t>(static_cast<const char*>(close) -
+                                                           text_.data()) + 1;
+      } else {
+        ++pos_;
+      }
+    }
+    bool self_closing = pos_ > 0 && pos_ < text_.size() && text_[pos_ - 1] == '/';
+    if (pos_ < text_.size()) ++pos_;
+    return self_closing;
+  }
+
+  // At `pos_` an attribute that ends in `letter` and is followed by =" or ='. Reads the quoted
+  // value and leaves the cursor on the closing quote (or at the end of the text).
+  bool QuotedAttribute(char letter, std::string_view& value) {
+    if (At(pos_) != letter || At(pos_ + 1) != '=' || !IsQuote(At(pos_ + 2))) return false;
+    char quote = text_[pos_ + 2];
+    std::size_t begin = pos_ + 3;
+    std::size_t end = begin;
+    while (end < text_.size() && text_[end] != quote) ++end;
+    value = text_.substr(std::min(begin, text_.size()), end - std::min(begin, text_.size()));
+    pos_ = end;
+    return true;
+  }
+
+  void CellElement() {
+    in_inline_ = false;
+    cell_ref_ = {};
+    cell_type_ = {};
+    shared_flag_ = false;
+    while (pos_ < text_.size() && text_[pos_] != '>') {
+      std::string_view value;
+      if (QuotedAttribute('r', value)) {
+        cell_ref_ = value;
+      } else if (QuotedAttribute('t', value)) {
+        cell_type_ = value;
+        shared_flag_ = value == "s";
+      }
+      if (pos_ < text_.size()) ++pos_;
+    }
+    if (pos_ < text_.size()) ++pos_;
+    // A cell without a reference takes the next column of its row; one with a reference tells
+    // where the next such cell goes, whether or not it holds a value.
+    if (cell_ref_.empty()) {
+      cell_column_ = std::max(cursor_, next_column_);
+      next_column_ = cell_column_ + 1;
+    } else {
+      std::size_t letters = 0;
+      while (letters < cell_ref_.size() && cell_ref_[letters] >= 'A' && cell_ref_[letters] <= 'Z')
+        ++letters;
+      int column = ColumnOfTitle(cell_ref_.substr(0, letters));
+      if (column > 0) next_column_ = column + 1;
+    }
+  }
+
+  void RowElement() {
+    in_inline_ = false;
+    bool has_r = false;
+    while (pos_ < text_.size() && text_[pos_] != '>') {
+      std::string_view value;
+      if (QuotedAttribute('r', value) && !value.empty()) {
+        has_r = true;
+        cursor_ = 1;
+        next_column_ = 1;
+        std::int64_t number = 0;
+        if (ParseBoundedWhole(value, kMaxGridRows, number)) SetRow(number);
+      }
+      if (pos_ < text_.size()) ++pos_;
+    }
+    if (pos_ >= text_.size()) return;
+    ++pos_;
+    // A row without a number is the row after the previous one.
+    if (!has_r) {
+      cursor_ = 1;
+      next_column_ = 1;
+      if (current_row_ < kMaxGridRows) SetRow(current_row_ + 1);
+    }
+  }
+
+  void SetRow(std::int64_t number) {
+    current_row_ = number;
+    if (listener_ != nullptr) listener_->RowReached(number);
+  }
+
+  // Text from the cursor to the next "<" (or the end); the cursor is left after that "<".
+  std::string_view TextToNextTag() {
+    std::size_t begin = pos_;
+    const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
+    std::size_t end = lt == nullptr
+                          ? text_.size()
+                          : static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data());
+    // The cursor stays on the "<" that ends the text: it opens the next tag.
+    pos_ = end;
+    return text_.substr(begin, end - begin);
+  }
+
+  void ValueElement() {
+    std::string_view raw;
+    if (text_[pos_] == '>') {
+      ++pos_;
+      raw = TextToNextTag();
+    } else if (!SkipTag()) {  // a value tag with attributes still holds its value
+      raw = TextToNextTag();
+    }
+    std::string value;
+    if (shared_flag_) {
+      std::int64_t index = 0;
+      if (!shared_.empty() &&
+          ParseBoundedWhole(raw, static_cast<std::int64_t>(shared_.size()) - 1, index))
+        value = shared_[static_cast<std::size_t>(index)];
+    } else {
+      AppendDecodedXmlText(raw, value);
+    }
+    Place(std::move(value));
+  }
+
+  void InlineStart() {
+    if (SkipTag()) {
+      Place(std::string());
+      return;
+    }
+    in_inline_ = true;
+    phonetic_ = false;
+    inline_text_.clear();
+  }
+
+  void InlineText() {
+    if (SkipTag()) return;
+    std::string_view raw = TextToNextTag();
+    if (!phonetic_) AppendDecodedXmlText(raw, inline_text_);
+  }
+
+  void PlaceInline() {
+    in_inline_ = false;
+    phonetic_ = false;
+    Place(std::move(inline_text_));
+    inline_text_.clear();
+  }
+
+  // Places a value in the current row, at the cell's column, never before the column cursor:
+  // rows and cells that come out of order lose their values.
+  void Place(std::string value) {
+    std::int64_t row = current_row_;
+    if (row <= 0) return;
+    if (pointer_row_ < row) pointer_row_ = row;
+    if (pointer_row_ > row) return;
+    int column = 0;
+    if (cell_ref_.empty()) {
+      column = cell_column_;
+    } else {
+      std::size_t letters = 0;
+      while (letters < cell_ref_.size() && cell_ref_[letters] >= 'A' && cell_ref_[letters] <= 'Z')
+        ++letters;
+      column = ColumnOfTitle(cell_ref_.substr(0, letters));
+      char digits[24];
+      auto result = std::to_chars(digits, digits + sizeof digits, row);
+      std::string_view row_text(digits, static_cast<std::size_t>(result.ptr - digits));
+      if (cell_ref_.substr(letters) != row_text) return;
+    }
+    if (column < cursor_ || column < 1 || column > kMaxGridColumns) return;
+    if (grid_.rows.empty() || grid_.rows.back().number != row) grid_.rows.push_back({row, {}});
+    std::vector<GridCell>& cells = grid_.rows.back().cells;
+    cursor_ = column + 1;
+    if (cells.empty() || cells.back().column < column) {
+      cells.push_back({column, std::move(value)});
+      return;
+    }
+    // The same row number again restarts the cursor: the value lands in its column anew.
+    auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const GridCell& c, int n) { return c.column < n; });
+    if (it != cells.end() && it->column == column) {
+      it->text = std::move(value);
+    } else {
+      cells.insert(it, {column, std::move(value)});
+    }
+  }
+
+  std::string_view text_;
+  const std::vector<std::string>& shared_;
+  SheetGrid& grid_;
+  IRowListener* listener_;
+  std::size_t pos_ = 0;
+
+  std::int64_t current_row_ = 0;
+  std::int64_t pointer_row_ = 1;  // the row the row pointer stands for
+  int cursor_ = 1;                // lowest column a value may still go into
+  int next_column_ = 1;           // column after the latest cell element of the row
+  int cell_column_ = 1;           // column of the latest cell element that has no reference
+  std::string_view cell_ref_;
+  std::string_view cell_type_;
+  bool shared_flag_ = false;
+
+  bool in_inline_ = false;
+  bool phonetic_ = false;
+  std::string inline_text_;
+};
+
+}  // namespace
+
+std::size_t SheetDataStart(std::string_view text) {
+  constexpr std::string_view kName = "sheetData";
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const void* lt = std::memchr(text.data() + pos, '<', text.size() - pos);
+    if (lt == nullptr) break;
+    std::size_t begin = static_cast<std::size_t>(static_cast<const char*>(lt) - text.data()) + 1;
+    std::size_t p = begin;
+    while (p < text.size() && !EndsName(text[p]) && text[p] != '<') ++p;
+    if (p < text.size() && text[p] == '>' && LocalName(text.substr(begin, p - begin)) == kName)
+      return begin;
+    pos = begin;
+  }
+  return 0;
+}
+
+std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
+                            const std::vector<std::string>& shared_strings, SheetGrid& grid,
+                            IRowListener* listener) {
+  CellScan scan(text, shared_strings, grid, listener);
+  return scan.Run(start);
+}
+
+void FinishGrid(SheetGrid& grid, std::int64_t last_row, int dimension_columns) {
+  grid.row_count = std::max<std::int64_t>(last_row, 0);
+  while (!grid.rows.empty() && grid.rows.back().number > grid.row_count) grid.rows.pop_back();
+  int width = std::clamp(dimension_columns, 0, kMaxGridColumns);
+  for (const GridRow& row : grid.rows)
+    if (!row.cells.empty()) width = std::max(width, row.cells.back().column);
+  grid.column_count = width;
+}
+
+}  // namespace convert

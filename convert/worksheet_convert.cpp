@@ -1,0 +1,119 @@
+// ConvertWorksheetsToCsv: every worksheet part of an extracted workbook into a CSV file beside the
+// document, with progress dots and one error report at the end.
+#include "convert/worksheet_convert.h"
+
+#include <algorithm>
+#include <span>
+
+#include "convert/convert_context.h"
+#include "convert/csv_writer.h"
+#include "convert/worksheet_buffer.h"
+#include "convert/worksheet_cell_scan.h"
+#include "convert/worksheet_dimension.h"
+#include "convert/worksheet_progress.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace convert {
+
+void OrderWorksheetEntries(std::vector<std::string>& WorksheetEntryList) {
+  std::vector<std::string> short_names;
+  std::vector<std::string> others;
+  for (std::string& entry : WorksheetEntryList)
+    (platform::ExtractFileName(entry).size() == 10 ? short_names : others)
+        .push_back(std::move(entry));
+  auto by_name = [](const std::string& a, const std::string& b) {
+    return platform::LowerCase(a) < platform::LowerCase(b);
+  };
+  std::stable_sort(short_names.begin(), short_names.end(), by_name);
+  std::stable_sort(others.begin(), others.end(), by_name);
+  WorksheetEntryList = std::move(short_names);
+  WorksheetEntryList.insert(WorksheetEntryList.end(), std::make_move_iterator(others.begin()),
+                            std::make_move_iterator(others.end()));
+}
+
+std::string SheetTitle(const std::vector<std::string>& SheetNameList, std::size_t position,
+                       const std::string& entry_name) {
+  if (position < SheetNameList.size()) return SheetNameList[position];
+  std::string_view file = platform::ExtractFileName(entry_name);
+  file.remove_suffix(platform::ExtractFileExt(file).size());
+  return platform::LowerCase(file);
+}
+
+void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
+  if (!context.files.FolderExists(context.TargetDir)) {
+    context.console.Write(
+        "Err: Failing to extract data from xml file(s). Target directory not exist.\r\n");
+    return;
+  }
+  context.TargetDir = platform::IncludeTrailingDelimiter(context.TargetDir);
+  LoadSheetNames(context, lists.SheetNameList);
+  LoadSharedStrings(context, lists.SharedStringTable);
+  std::vector<std::string>& entries = lists.WorksheetEntryList;
+  if (entries.empty()) return;
+  std::string error_report;
+
+  OrderWorksheetEntries(entries);
+
+  // Dimension pass: the declared size of every sheet, and the rows of all for the dots.
+  std::vector<SheetDimension> dimensions(entries.size());
+  std::int64_t total_rows = 0;
+  for (std::size_t s = 0; s < entries.size(); ++s) {
+    std::string path = context.TargetDir + entries[s];
+    if (context.files.FileExists(path)) {
+      context.XmlScanner.LoadFromFile(path);
+      context.XmlScanner.StartScan();
+      context.XmlScanner.SetNormalize(false);
+      dimensions[s] = ReadSheetDimension(context.XmlScanner);
+    }
+    total_rows = AddProgressRows(total_rows, DimensionRows(dimensions[s].row_part));
+  }
+
+  ProgressDots progress(context.console, total_rows);
+  SheetBuffer buffer;
+  for (std::size_t s = 0; s < entries.size(); ++s) {
+    std::string path = context.TargetDir + entries[s];
+    if (!context.files.FileExists(path)) {
+      error_report += "Err: Failing to extract text. File not found. filename: " + path + "\r\n";
+      continue;
+    }
+    SheetGrid grid;
+    grid.title = SheetTitle(lists.SheetNameList, s, entries[s]);
+    grid.name = "VTree" + std::to_string(s + 1);
+    int dimension_columns = DimensionColumns(dimensions[s].column_letters);
+    progress.StartSheet();
+
+    SheetLoadResult loaded = buffer.Load(path);
+    if (loaded == SheetLoadResult::kOpenFailed) {
+      error_report += "Err: Failing to open file: " + path + "\r\n";
+      break;
+    }
+    if (loaded == SheetLoadResult::kAllocationFailed) {
+      error_report += "Err: Failing to allocate memory for file: " + path + "\r\n";
+      break;
+    }
+    if (loaded == SheetLoadResult::kReadFailed) {
+      error_report += "Err: Failing to read file into memory: " + path + "\r\n";
+      break;
+    }
+    if (!buffer.BeginsWithXmlDeclaration()) {
+      buffer.Free();
+      error_report += "Err: Not xml file found: " + path + "\r\n";
+      break;
+    }
+    std::string_view text = buffer.Text();
+    std::int64_t last_row =
+        ScanSheetCells(text, SheetDataStart(text), lists.SharedStringTable, grid, &progress);
+    buffer.Free();
+    FinishGrid(grid, last_row, dimension_columns);
+    WriteGridsToCsv(context, std::span<const SheetGrid>(&grid, 1));
+    progress.FinishSheet(last_row);
+  }
+
+  if (!error_report.empty()) {
+    context.console.Write(error_report);
+    context.console.Flush();
+  }
+}
+
+}  // namespace convert

@@ -1,0 +1,45 @@
+// SheetGrid: the table of one worksheet as the cell scan fills it and the CSV writer reads it.
+// Memory follows the cells present: rows that hold no value are not stored, and a row stores
+// only its placed cells, never one slot per column of the dimension.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace convert {
+
+// Columns A to ZZZ: the widest grid the converter builds.
+inline constexpr int kMaxGridColumns = 18278;
+// The last row a worksheet can have; larger row numbers are not taken as row numbers, so no
+// input can ask for billions of empty CSV lines.
+inline constexpr std::int64_t kMaxGridRows = 1048576;
+
+struct GridCell {
+  int column = 0;  // 1 = A
+  std::string text;
+};
+
+struct GridRow {
+  std::int64_t number = 0;      // spreadsheet row number, 1 = first
+  std::vector<GridCell> cells;  // increasing columns
+};
+
+struct SheetGrid {
+  std::string title;
+  std::string name;               // "VTree" + sheet position + 1
+  int column_count = 0;           // C: data columns, the fixed row-number column not counted
+  std::int64_t row_count = 0;     // rows 1 to row_count are written, empty ones included
+  std::vector<GridRow> rows;      // rows holding values, increasing numbers, all <= row_count
+
+  // The text of a cell, empty when nothing was placed there.
+  std::string_view CellText(std::int64_t row, int column) const;
+};
+
+// Spreadsheet column letters for 1 to 18278 ("A", "Z", "AA", "ZZZ"); empty outside that range.
+std::string ColumnTitle(int column);
+// The column whose title is `letters` (upper-case A to Z only, one to three of them); 0 when
+// `letters` is no column title.
+int ColumnOfTitle(std::string_view letters);
+
+}  // namespace convert

@@ -1,0 +1,266 @@
+// ConvertWorksheetsToCsv on workbooks written by the tests: sheet order and titles, the files
+// written, the progress dots and the error report.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "convert/convert_context.h"
+#include "convert/worksheet_convert.h"
+#include "tests/convert/workbook_fixture.h"
+
+namespace {
+
+using workbook_test::SheetPart;
+using workbook_test::Workbook;
+
+std::string OneCell(const std::string& text) {
+  return SheetPart("A1", "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + text + "</v></c></row>");
+}
+
+// Rows 1 to n, each with one number in column A.
+std::string Rows(int n) {
+  std::string rows;
+  for (int r = 1; r <= n; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+            std::to_string(r) + "</v></c></row>";
+  return rows;
+}
+
+TEST(WorkbookConvert, SheetsOneToTwelveTakeTheirNamesInOrder) {
+  Workbook book;
+  std::vector<std::string> names;
+  for (int n = 1; n <= 12; ++n) names.push_back("Name" + std::to_string(n));
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart(names));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  // Listed in archive order, which is not the sheets' order.
+  for (int n : {10, 3, 1, 12, 2, 11, 4, 5, 6, 7, 8, 9}) book.AddSheet(n, OneCell("S" + std::to_string(n)));
+  book.Convert();
+  for (int n = 1; n <= 12; ++n)
+    EXPECT_EQ(book.Read("Name" + std::to_string(n) + ".csv"), "S" + std::to_string(n) + ",\r\n") << n;
+  std::vector<std::string> expected_order;
+  for (int n = 1; n <= 12; ++n) expected_order.push_back("xl/worksheets/sheet" + std::to_string(n) + ".xml");
+  EXPECT_EQ(book.entries, expected_order);
+  // 12 declared rows in all; each sheet counts its dots from 0 up to the share done so far.
+  std::size_t dots = 0;
+  for (int n = 1; n <= 12; ++n) dots += static_cast<std::size_t>(n * 100 / 12);
+  EXPECT_EQ(book.console.text(), std::string(dots, '.'));
+}
+
+TEST(WorkbookConvert, OrderSortsShortNamesFirstIgnoringCase) {
+  std::vector<std::string> entries = {"xl/worksheets/Sheet2.xml", "xl/worksheets/data.xml",
+                                      "xl/worksheets/sheet10.xml", "xl/worksheets/sheet1.xml",
+                                      "xl/worksheets/Alpha.xml"};
+  convert::OrderWorksheetEntries(entries);
+  EXPECT_EQ(entries, (std::vector<std::string>{
+                         "xl/worksheets/sheet1.xml", "xl/worksheets/Sheet2.xml",
+                         "xl/worksheets/Alpha.xml", "xl/worksheets/data.xml",
+                         "xl/worksheets/sheet10.xml"}));
+}
+
+TEST(WorkbookConvert, SurplusPartsAreTitledByTheirFileName) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"First", "Second"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  book.AddSheet(1, OneCell("a"));
+  book.AddSheet(2, OneCell("b"));
+  book.AddSheet(3, OneCell("c"));
+  book.Write("xl/worksheets/Sheet5.XML", OneCell("e"));
+  book.entries.push_back("xl/worksheets/Sheet5.XML");
+  book.Convert();
+  EXPECT_EQ(book.Read("First.csv"), "a,\r\n");
+  EXPECT_EQ(book.Read("Second.csv"), "b,\r\n");
+  EXPECT_EQ(book.Read("sheet3.csv"), "c,\r\n");
+  EXPECT_EQ(book.Read("sheet5.csv"), "e,\r\n");
+}
+
+TEST(WorkbookConvert, TwoEqualSheetsPrintFiftyDotsThenAHundred) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"A", "B"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  book.AddSheet(1, SheetPart("A1:A10", Rows(10)));
+  book.AddSheet(2, SheetPart("A1:A10", Rows(10)));
+  book.Convert();
+  EXPECT_EQ(book.console.text(), std::string(150, '.'));
+  EXPECT_EQ(book.console.writes().size(), 150u);
+  for (const std::string& write : book.console.writes()) EXPECT_EQ(write, ".");
+}
+
+TEST(WorkbookConvert, DotsFollowTheDeclaredRows) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"A", "B"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  // 40 rows declared in all; the first sheet reads 10 (25 %), the second 50: held at 100 %.
+  book.AddSheet(1, SheetPart("A1:A10", Rows(10)));
+  book.AddSheet(2, SheetPart("A1:A30", Rows(50)));
+  book.Convert();
+  EXPECT_EQ(book.console.text(), std::string(25 + 100, '.'));
+  EXPECT_EQ(book.Read("B.csv").size(), 9u * 4 + 41u * 5);  // "n,\r\n": 9 one-digit, 41 two-digit rows
+}
+
+TEST(WorkbookConvert, NoDeclaredRowsNoDots) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"A"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  book.AddSheet(1, SheetPart("", Rows(3)));
+  book.Convert();
+  EXPECT_EQ(book.console.text(), "");
+  EXPECT_EQ(book.Read("A.csv"), "1,\r\n2,\r\n3,\r\n");
+}
+
+TEST(WorkbookConvert, SharedStringsAndTheDimension) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"Data"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({"s0", "s1", "s2", "s3", "s4"}));
+  book.AddSheet(1, SheetPart("A1:D5", R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>7</v></c>)"
+                                      R"(<c r="C1" t="s"><v>4</v></c></row><row r="3"><c r="B3"><v>1.5</v></c></row>)"));
+  book.Convert();
+  // Four columns as declared; three rows, as many as the last row read.
+  EXPECT_EQ(book.Read("Data.csv"), "s0,,s4,,\r\n,,,,\r\n,1.5,,,\r\n");
+  EXPECT_EQ(book.console.text(), std::string(60, '.'));
+}
+
+TEST(WorkbookConvert, ADimensionWrittenWithAnEndTagIsNotRead) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"Data"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  book.AddSheet(1, workbook_test::kDeclaration +
+                       R"(<worksheet><dimension ref="A1:E4"></dimension><x:dimension ref="A1:C2"/><sheetData>)"
+                       R"(<row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)");
+  book.Convert();
+  // The prefixed empty-element one is the first that counts: C and 2.
+  EXPECT_EQ(book.Read("Data.csv"), "1,,,\r\n");
+  EXPECT_EQ(book.console.text(), std::string(50, '.'));
+}
+
+TEST(WorkbookConvert, AMissingPartIsReportedAtTheEnd) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"A", "B", "C"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  book.AddSheet(1, OneCell("a"));
+  book.entries.push_back("xl/worksheets/sheet2.xml");
+  book.AddSheet(3, OneCell("c"));
+  book.Convert();
+  EXPECT_EQ(book.Read("A.csv"), "a,\r\n");
+  EXPECT_FALSE(book.Exists("B.csv"));
+  EXPECT_EQ(book.Read("C.csv"), "c,\r\n");
+  // Two declared rows: 50 dots for the first sheet, 100 for the third.
+  EXPECT_EQ(book.console.text(), std::string(150, '.') +
+                                     "Err: Failing to extract text. File not found. filename: " +
+                                     book.Path("xl/worksheets/sheet2.xml") + "\r\n");
+}
+
+TEST(WorkbookConvert, APartThatIsNotXmlStopsTheConversion) {
+  // Each with the dots of the first sheet: the scanner still finds the dimension of some.
+  const std::pair<std::string, std::size_t> bad_parts[] = {
+      {"hello, not xml", 50},
+      {"\xEF\xBB\xBF" + OneCell("bom"), 33},  // a byte-order mark before the declaration
+      {" " + OneCell("blank"), 33},
+      {"", 50},
+      {std::string("\0", 1) + OneCell("zero"), 50},
+  };
+  for (const auto& [bad, dots] : bad_parts) {
+    Workbook book;
+    book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"A", "B", "C"}));
+    book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+    book.AddSheet(1, OneCell("a"));
+    book.AddSheet(2, bad);
+    book.AddSheet(3, OneCell("c"));
+    book.Convert();
+    EXPECT_EQ(book.Read("A.csv"), "a,\r\n");
+    EXPECT_FALSE(book.Exists("B.csv"));
+    EXPECT_FALSE(book.Exists("C.csv"));
+    EXPECT_EQ(book.console.text(), std::string(dots, '.') + "Err: Not xml file found: " +
+                                       book.Path("xl/worksheets/sheet2.xml") + "\r\n");
+  }
+}
+
+TEST(WorkbookConvert, AZeroByteEndsThePart) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"A"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  std::string part = SheetPart("A1:A3", Rows(3));
+  part.insert(part.find("<row r=\"3\""), 1, '\0');
+  book.AddSheet(1, part);
+  book.Convert();
+  EXPECT_EQ(book.Read("A.csv"), "1,\r\n2,\r\n");
+}
+
+TEST(WorkbookConvert, ACutOffPartKeepsWhatWasRead) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"A"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  std::string part = SheetPart("A1:B3", Rows(3));
+  part.resize(part.find("<row r=\"3\"") + 7);  // inside the third row's number
+  book.AddSheet(1, part);
+  book.Convert();
+  EXPECT_EQ(book.Read("A.csv"), "1,,\r\n2,,\r\n");
+}
+
+TEST(WorkbookConvert, ASheetThatCannotBeWrittenIsReportedAndTheNextOneGoesOn) {
+  Workbook book;
+  book.Write("xl/workbook.xml",
+             workbook_test::kDeclaration +
+                 R"(<workbook><sheets><sheet name="../up"/><sheet name="a/b"/><sheet name="Fine"/></sheets></workbook>)");
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  book.AddSheet(1, OneCell("1"));
+  book.AddSheet(2, OneCell("2"));
+  book.AddSheet(3, OneCell("3"));
+  book.Convert();
+  std::string dir = book.folder.str() + "/";
+  EXPECT_EQ(book.console.text(),
+            std::string(33, '.') + "Error occurred when trying to open " + dir +
+                "../up.csv\r\nError # Invalid filename\r\n" + std::string(66, '.') +
+                "Error occurred when trying to open " + dir +
+                "a/b.csv\r\nError # Invalid filename\r\n" + std::string(100, '.'));
+  EXPECT_EQ(book.Read("Fine.csv"), "3,\r\n");
+  EXPECT_FALSE(std::filesystem::exists(book.folder.path().parent_path() / "up.csv"));
+}
+
+TEST(WorkbookConvert, MissingTablesAreReportedAndTheSheetsStillConvert) {
+  Workbook book;
+  book.AddSheet(1, SheetPart("", R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>2</v></c></row>)"));
+  book.Convert();
+  std::string dir = book.folder.str() + "/";
+  EXPECT_EQ(book.console.text(),
+            "Err: Failing to extract data from xml file. File not found: " + dir +
+                "xl/workbook.xml\r\n"
+                "Err: Failing to extract data from xml file. File not found: " + dir +
+                "xl/sharedStrings.xml\r\n");
+  EXPECT_EQ(book.Read("sheet1.csv"), ",2,\r\n");
+}
+
+TEST(WorkbookConvert, AMissingTargetFolderConvertsNothing) {
+  Workbook book;
+  book.target_dir = book.folder.str() + "/nowhere";
+  book.entries.push_back("xl/worksheets/sheet1.xml");
+  book.Convert();
+  EXPECT_EQ(book.console.text(),
+            "Err: Failing to extract data from xml file(s). Target directory not exist.\r\n");
+}
+
+TEST(WorkbookConvert, NoWorksheetsWritesNothingMore) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"A"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({"x"}));
+  book.Convert();
+  EXPECT_EQ(book.console.text(), "");
+  EXPECT_EQ(book.names, (std::vector<std::string>{"A"}));
+  EXPECT_EQ(book.shared, (std::vector<std::string>{"x"}));
+}
+
+TEST(WorkbookConvert, AHugeDeclaredDimensionConvertsItsFewCells) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"Big"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  book.AddSheet(1, SheetPart("A1:XFD1048576",
+                             R"(<row r="2"><c r="B2"><v>b</v></c><c r="XFD2"><v>end</v></c></row>)"));
+  book.Convert();
+  std::string csv = book.Read("Big.csv");
+  EXPECT_EQ(csv, std::string(16384, ',') + "\r\n" + ",b" + std::string(16382, ',') + "end,\r\n");
+  EXPECT_EQ(book.console.text(), "");  // 2 of 1,048,576 rows is less than one percent
+}
+
+}  // namespace

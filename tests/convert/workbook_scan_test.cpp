@@ -1,0 +1,249 @@
+// The cell scan and the grid it fills, from worksheet parts held in memory: where each value lands,
+// what is dropped, and the CSV bytes the grid gives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/csv_writer.h"
+#include "convert/worksheet_cell_scan.h"
+#include "convert/worksheet_dimension.h"
+#include "convert/worksheet_grid.h"
+#include "tests/convert/workbook_fixture.h"
+
+namespace {
+
+using convert::SheetGrid;
+
+const std::vector<std::string> kShared = {"zero", "one", "two", "three", "four"};
+
+// Scans a whole part and returns the CSV its grid gives.
+std::string CsvOfPart(std::string_view part, std::string_view dimension_letters) {
+  SheetGrid grid;
+  std::int64_t last = convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid,
+                                              nullptr);
+  convert::FinishGrid(grid, last, convert::DimensionColumns(dimension_letters));
+  return convert::GridToCsv(grid);
+}
+
+std::string CsvOf(std::string_view rows, std::string_view dimension_letters) {
+  return CsvOfPart(workbook_test::SheetPart("", rows), dimension_letters);
+}
+
+struct ScanCase {
+  const char* what;
+  const char* columns;  // column letters of the dimension
+  const char* rows;     // the sheet data
+  const char* csv;
+};
+
+const ScanCase kCases[] = {
+    {"full 3x2 grid", "C",
+     R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>2</v></c><c r="C1" t="str"><v>x</v></c></row>)"
+     R"(<row r="2"><c r="A2"><v>4</v></c><c r="B2"><v>5</v></c><c r="C2"><v>6</v></c></row>)",
+     "zero,2,x,\r\n4,5,6,\r\n"},
+    {"gaps in rows and columns stay empty", "C",
+     R"(<row r="1"><c r="A1"><v>1</v></c><c r="C1"><v>3</v></c></row><row r="3"><c r="B3"><v>5</v></c></row>)",
+     "1,,3,\r\n,,,\r\n,5,,\r\n"},
+    {"shared index in and out of the table", "F",
+     R"(<row r="1"><c r="A1" t="s"><v>4</v></c><c r="B1" t="s"><v>7</v></c><c r="C1" t="s"><v>-1</v></c>)"
+     R"(<c r="D1" t="s"><v> 1</v></c><c r="E1" t="s"><v>99999999999999999999999</v></c><c r="F1" t="s"><v>1</v></c></row>)",
+     "four,,,,,one,\r\n"},
+    {"cells out of order lose the late ones", "B",
+     R"(<row r="1"><c r="B1"><v>b</v></c><c r="A1"><v>a</v></c></row>)", ",b,\r\n"},
+    {"rows out of order: the last row number read sets the count", "B",
+     R"(<row r="2"><c r="A2"><v>2</v></c></row><row r="1"><c r="A1"><v>1</v></c></row>)", ",,\r\n"},
+    {"a row repeated does not move back", "A",
+     R"(<row r="2"><c r="A2"><v>x</v></c></row><row r="1"/><row r="2"><c r="A2"><v>y</v></c></row>)",
+     ",\r\ny,\r\n"},
+    {"lower-case references match nothing", "B",
+     R"(<row r="1"><c r="a1"><v>1</v></c><c r="B1"><v>2</v></c></row>)", ",2,\r\n"},
+    {"a reference to another row matches nothing", "B",
+     R"(<row r="1"><c r="A2"><v>1</v></c><c r="B1"><v>2</v></c></row>)", ",2,\r\n"},
+    {"references with signs or leading zeros match nothing", "B",
+     R"(<row r="1"><c r="A01"><v>1</v></c><c r="$B$1"><v>2</v></c></row>)", ",,\r\n"},
+    {"values beyond the dimension grow the grid", "A",
+     R"(<row r="1"><c r="A1"><v>1</v></c><c r="C1"><v>3</v></c></row><row r="2"><c r="B2"><v>5</v></c></row>)",
+     "1,,3,\r\n,5,,\r\n"},
+    {"no dimension: the width is that of the cells", "",
+     R"(<row r="1"><c r="B1"><v>b</v></c></row><row r="2"><c r="D2"><v>d</v></c></row>)",
+     ",b,,,\r\n,,,d,\r\n"},
+    {"the dimension is wider than the cells", "D", R"(<row r="1"><c r="A1"><v>a</v></c></row>)",
+     "a,,,,\r\n"},
+    {"empty sheet data gives no rows", "C", "", ""},
+    {"row elements without cells still count", "B", R"(<row r="3"/>)", ",,\r\n,,\r\n,,\r\n"},
+    {"an empty value element gives an empty cell", "B",
+     R"(<row r="1"><c r="A1"><v></v></c><c r="B1"><v/></c></row>)", ",,\r\n"},
+    {"a value element with attributes keeps its value", "A",
+     R"(<row r="1"><c r="A1" t="str"><v xml:space="preserve"> 7 </v></c></row>)", " 7 ,\r\n"},
+    {"references in raw values are replaced", "A",
+     R"(<row r="1"><c r="A1" t="str"><v>a&amp;b &#x41;&#66; &lt;&gt;&quot;&apos;</v></c></row>)",
+     "\"a&b AB <>\"\"'\",\r\n"},
+    {"unknown or broken references stay as written", "A",
+     R"(<row r="1"><c r="A1" t="str"><v>&foo; &amp &#0; &#xD800; & x</v></c></row>)",
+     "&foo; &amp &#0; &#xD800; & x,\r\n"},
+    {"inline string", "A",
+     R"(<row r="1"><c r="A1" t="inlineStr"><is><t>hello</t></is></c></row>)", "hello,\r\n"},
+    {"inline string of several runs", "B",
+     R"(<row r="1"><c r="A1" t="inlineStr"><is><r><t>he</t></r><r><rPr><b/></rPr><t xml:space="preserve">llo </t></r></is></c>)"
+     R"(<c r="B1" t="inlineStr"><is><t>a&amp;b</t></is></c></row>)",
+     "hello ,a&b,\r\n"},
+    {"inline string without its phonetic run", "A",
+     "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xE6\xBC\xA2</t><rPh sb=\"0\" eb=\"1\"><t>\xE3\x81\x8B</t></rPh>"
+     "<phoneticPr fontId=\"1\"/></is></c></row>",
+     "\xE6\xBC\xA2,\r\n"},
+    {"an is element in a cell of another type is not read", "A",
+     R"(<row r="1"><c r="A1" t="s"><is><t>no</t></is></c></row>)", ",\r\n"},
+    {"an empty inline string", "B",
+     R"(<row r="1"><c r="A1" t="inlineStr"><is/></c><c r="B1" t="inlineStr"><is><t/></is></c></row>)",
+     ",,\r\n"},
+    {"prefixed elements", "B",
+     R"(<x:row r="1"><x:c r="A1" t="s"><x:v>1</x:v></x:c><x:c r="B1" t="inlineStr"><x:is><x:t>in</x:t></x:is></x:c></x:row>)",
+     "one,in,\r\n"},
+    {"cells without references take the next column", "",
+     R"(<row r="1"><c><v>1</v></c><c t="s"><v>2</v></c><c/><c><v>4</v></c></row>)", "1,two,,4,\r\n"},
+    {"a cell without reference follows one with a reference", "",
+     R"(<row r="1"><c r="B1" s="1"/><c><v>x</v></c></row>)", ",,x,\r\n"},
+    {"rows without numbers follow the previous row", "",
+     R"(<row><c><v>a</v></c></row><row r="3"><c r="A3"><v>c</v></c></row><row><c r="A4"><v>d</v></c></row>)",
+     "a,\r\n,\r\nc,\r\nd,\r\n"},
+    {"an empty r counts as missing", "",
+     R"(<row r=""><c r=""><v>a</v></c></row>)", "a,\r\n"},
+    {"a row number that is not whole keeps the row", "B",
+     R"(<row r="1"><c r="A1"><v>a</v></c></row><row r="x"><c r="B1"><v>b</v></c></row>)",
+     "a,b,\r\n"},
+    {"row numbers past the last worksheet row are not taken", "A",
+     R"(<row r="1"><c r="A1"><v>a</v></c></row><row r="1048577"><c r="A1048577"><v>b</v></c></row>)",
+     "a,\r\n"},
+    {"columns past ZZZ are dropped", "",
+     R"(<row r="1"><c r="ZZZ1"><v>z</v></c><c r="AAAA1"><v>no</v></c></row>)", nullptr},
+    {"attributes in single quotes and blanks other than spaces", "B",
+     "<row\tr='1'><c\nr='B1'\tt='s'><v>3</v></c></row>", ",three,\r\n"},
+    {"cells before any row are dropped", "A", R"(<c r="A1"><v>a</v></c>)", ""},
+};
+
+TEST(WorkbookScan, PlacesValuesAsTheTableSays) {
+  for (const ScanCase& c : kCases) {
+    if (c.csv == nullptr) continue;
+    EXPECT_EQ(CsvOf(c.rows, c.columns), c.csv) << c.what;
+  }
+}
+
+TEST(WorkbookScan, ColumnZZZIsTheLastOne) {
+  SheetGrid grid;
+  std::string part = workbook_test::SheetPart(
+      "", R"(<row r="1"><c r="ZZZ1"><v>z</v></c><c r="AAAA1"><v>no</v></c></row>)");
+  std::int64_t last = convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid,
+                                              nullptr);
+  convert::FinishGrid(grid, last, 0);
+  EXPECT_EQ(grid.column_count, convert::kMaxGridColumns);
+  EXPECT_EQ(grid.CellText(1, convert::kMaxGridColumns), "z");
+  EXPECT_EQ(convert::GridToCsv(grid), std::string(convert::kMaxGridColumns - 1, ',') + "z,\r\n");
+}
+
+TEST(WorkbookScan, ScanStartsAtTheSheetData) {
+  // Cells before the sheet data (here in a made-up element) are not read.
+  std::string part = workbook_test::kDeclaration +
+                     R"(<worksheet><c r="A1"><v>early</v></c><sheetData><row r="1"><c r="B1"><v>b</v></c></row></sheetData></worksheet>)";
+  EXPECT_EQ(CsvOfPart(part, "B"), ",b,\r\n");
+  // Without a sheet data start tag the scan reads the whole part.
+  std::string bare = workbook_test::kDeclaration + R"(<row r="1"><c r="A1"><v>a</v></c></row>)";
+  EXPECT_EQ(convert::SheetDataStart(bare), 0u);
+  EXPECT_EQ(CsvOfPart(bare, "A"), "a,\r\n");
+  std::string prefixed = "<x:worksheet><x:sheetData>";
+  EXPECT_EQ(convert::SheetDataStart(prefixed), 14u);
+}
+
+TEST(WorkbookScan, CutAtEveryByteNeverReadsPastTheEnd) {
+  const std::string rows =
+      R"(<row r="1" spans="1:2"><c r="A1" t="s"><v>1</v></c><c r="B1" t="inlineStr"><is><r><t>ab</t></r><rPh><t>x</t></rPh></is></c></row>)"
+      R"(<row r="2"><c r="A2" t="str"><v>q&amp;</v></c></row>)";
+  std::string part = workbook_test::SheetPart("B2", rows);
+  for (std::size_t cut = 0; cut <= part.size(); ++cut) {
+    // A copy of exactly `cut` bytes, so a read past the end is caught by the sanitizer.
+    std::string piece = part.substr(0, cut);
+    SheetGrid grid;
+    std::int64_t last = convert::ScanSheetCells(piece, convert::SheetDataStart(piece), kShared,
+                                                grid, nullptr);
+    convert::FinishGrid(grid, last, 2);
+    EXPECT_LE(last, 2) << cut;
+  }
+  // What was read before the cut is kept: a value cut inside its text keeps its bytes so far.
+  std::size_t in_value = part.find("q&amp;") + 1;
+  EXPECT_EQ(CsvOfPart(part.substr(0, in_value), "B"), "one,ab,\r\nq,,\r\n");
+}
+
+TEST(WorkbookScan, ReportsEveryRowNumberTaken) {
+  struct Rows : convert::IRowListener {
+    void RowReached(std::int64_t row) override { seen.push_back(row); }
+    std::vector<std::int64_t> seen;
+  } rows;
+  std::string part = workbook_test::SheetPart(
+      "", R"(<row r="2"/><row r="x"/><row/><row r="9999999"/><row r="1"/>)");
+  SheetGrid grid;
+  EXPECT_EQ(convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid, &rows), 1);
+  EXPECT_EQ(rows.seen, (std::vector<std::int64_t>{2, 3, 1}));
+}
+
+TEST(WorkbookScan, MemoryFollowsTheCellsNotTheDimension) {
+  std::string rows;
+  for (int r = 1; r <= 10; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"XFD" + std::to_string(r) + "\"><v>" +
+            std::to_string(r) + "</v></c></row>";
+  std::string part = workbook_test::SheetPart("A1:XFD1048576", rows);
+  SheetGrid grid;
+  std::int64_t last = convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid,
+                                              nullptr);
+  convert::FinishGrid(grid, last, convert::DimensionColumns("XFD"));
+  EXPECT_EQ(grid.column_count, 16384);
+  EXPECT_EQ(grid.row_count, 10);
+  ASSERT_EQ(grid.rows.size(), 10u);
+  for (const convert::GridRow& row : grid.rows) EXPECT_EQ(row.cells.size(), 1u);
+  std::string csv = convert::GridToCsv(grid);
+  EXPECT_EQ(csv.substr(0, 16387), std::string(16383, ',') + "1,\r\n");
+}
+
+struct DimensionCase {
+  const char* ref;
+  const char* letters;
+  const char* row_part;
+  int columns;
+};
+
+TEST(WorkbookDimension, SplitsTheLastCellOfTheRange) {
+  const DimensionCase cases[] = {
+      {"A1:F20", "F", "20", 6},      {"A1", "A", "1", 1},         {"B2:AB100", "AB", "100", 28},
+      {"A1:XFD1048576", "XFD", "1048576", 16384},                 {"A1:ZZZ5", "ZZZ", "5", 18278},
+      {"A1:ZZZZ5", "ZZZZ", "5", 18278}, {"a1:c3", "c", "3", 3},   {"A1:", "", "", 0},
+      {"", "", "", 0},                  {"A1:$C$5", "$C", "$5", 0}, {"7", "7", "", 0},
+      {"A1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA1", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "1", 18278},
+      {"A1:C", "C", "", 3},             {"A1:B2:C3", "B", "2:C3", 2},
+  };
+  for (const DimensionCase& c : cases) {
+    convert::SheetDimension d = convert::ParseDimensionRef(c.ref);
+    EXPECT_EQ(d.column_letters, c.letters) << c.ref;
+    EXPECT_EQ(d.row_part, c.row_part) << c.ref;
+    EXPECT_EQ(convert::DimensionColumns(d.column_letters), c.columns) << c.ref;
+  }
+  EXPECT_EQ(convert::DimensionRows("20"), 20);
+  EXPECT_EQ(convert::DimensionRows("2:C3"), -1);
+  EXPECT_EQ(convert::DimensionRows(""), -1);
+  EXPECT_EQ(convert::DimensionRows("99999999999999999999999"), convert::DimensionRows("1000000000000000"));
+}
+
+TEST(WorkbookGrid, ColumnTitlesRoundTrip) {
+  EXPECT_EQ(convert::ColumnTitle(1), "A");
+  EXPECT_EQ(convert::ColumnTitle(26), "Z");
+  EXPECT_EQ(convert::ColumnTitle(27), "AA");
+  EXPECT_EQ(convert::ColumnTitle(702), "ZZ");
+  EXPECT_EQ(convert::ColumnTitle(703), "AAA");
+  EXPECT_EQ(convert::ColumnTitle(18278), "ZZZ");
+  EXPECT_EQ(convert::ColumnTitle(0), "");
+  EXPECT_EQ(convert::ColumnTitle(18279), "");
+  for (int k = 1; k <= convert::kMaxGridColumns; ++k)
+    ASSERT_EQ(convert::ColumnOfTitle(convert::ColumnTitle(k)), k);
+  EXPECT_EQ(convert::ColumnOfTitle("a"), 0);
+  EXPECT_EQ(convert::ColumnOfTitle("AAAA"), 0);
+}
+
+}  // namespace

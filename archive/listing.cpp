@@ -193,9 +193,13 @@ void ReadCentralDirectory(const ByteSource& source, std::int64_t offset, const E
   // One read normally covers the whole directory; a bogus size cannot make it huge.
   constexpr std::size_t kMinChunk = 64 * 1024;
   constexpr std::size_t kMaxChunk = 16 * 1024 * 1024;
-  const std::size_t chunk = std::clamp<std::size_t>(
-      static_cast<std::size_t>(end.directory_size) + 4096, kMinChunk, kMaxChunk);
-  ChunkedReader reader(source, static_cast<std::uint64_t>(offset), chunk);
+  const std::uint64_t start = static_cast<std::uint64_t>(offset);
+  const std::uint64_t remaining = source.Size() > start ? source.Size() - start : 0;
+  const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(
+      std::clamp<std::size_t>(static_cast<std::size_t>(end.directory_size) + 4096, kMinChunk,
+                              kMaxChunk),
+      std::max<std::uint64_t>(remaining, 1)));
+  ChunkedReader reader(source, start, chunk);
   state.entries.reserve(state.entries.size() + end.total_entries);
 
   std::string_view bytes;

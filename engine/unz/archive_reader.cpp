@@ -6,12 +6,17 @@
 #include <algorithm>
 
 #include "engine/include/zip_format.h"
+#include "engine/include/zip_recovery.h"
+#include "platform/text.h"
 
 namespace unz {
 namespace {
 
 constexpr std::uint64_t kTailWindow = 65557;  // end record plus the longest comment
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::uint8_t kHostFat = 0;
+constexpr std::uint8_t kHostHpfs = 6;
+constexpr std::uint8_t kHostNtfs = 11;
 
 // Finds the end record in the last bytes of the file; returns its file offset or -1.
 std::int64_t FindEndRecord(const ByteSource& source, std::string& tail) {
@@ -65,6 +70,47 @@ void ApplyZip64Extra(std::string_view extra, std::uint32_t csize32, std::uint32_
 }
 
 }  // namespace
+
+bool UsesOemNames(std::uint8_t made_by_version, std::uint8_t host_system, std::uint16_t flags) {
+  if (flags & zipformat::kFlagUtf8) return false;
+  return host_system == kHostFat || host_system == kHostHpfs ||
+         (host_system == kHostNtfs && made_by_version == 50);
+}
+
+std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir) {
+  std::uint64_t start = 0;
+  for (const CentralEntry& e : dir.entries) {
+    if (e.offset_valid) start = std::max(start, e.local_offset + 1);
+  }
+  const std::uint64_t end = dir.no_directory ? source.Size() : dir.directory_offset;
+  zipformat::LocalHeaderScanner scanner(
+      [&source, end](std::uint64_t offset, void* buffer, std::size_t count) -> std::int64_t {
+        // The scan sees the file only up to the directory, so it never reads it as entry data.
+        if (offset >= end) return 0;
+        if (count > end - offset) count = static_cast<std::size_t>(end - offset);
+        return source.ReadAt(offset, buffer, count);
+      },
+      end);
+  std::size_t added = 0;
+  for (zipformat::RecoveredEntry& r : scanner.Scan(start)) {
+    CentralEntry e;
+    e.name = std::move(r.name);
+    e.flags = r.header.flags;
+    e.method = r.header.method;
+    e.dos_date_time = r.header.dos_date_time;
+    e.crc32 = r.header.crc32;
+    e.sizes_unknown = !r.sizes_known;
+    e.compressed_size = r.sizes_known ? r.header.compressed_size : r.data_size;
+    e.uncompressed_size = r.header.uncompressed_size;
+    e.local_offset = r.header_offset;
+    e.offset_valid = true;
+    dir.entries.push_back(std::move(e));
+    ++added;
+  }
+  if (dir.no_directory) dir.directory_offset = end;
+  dir.recovered += added;
+  return added;
+}
 
 ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir) {
   dir = Directory{};
@@ -127,7 +173,8 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir) {
       dir.damage_offset = dir.directory_offset + pos;
       break;
     }
-    e.name.assign(name);
+    e.name = UsesOemNames(e.made_by_version, e.host_system, e.flags) ? platform::Cp437ToUtf8(name)
+                                                                     : std::string(name);
     e.compressed_size = csize32;
     e.uncompressed_size = usize32;
     std::uint64_t raw_offset = offset32;

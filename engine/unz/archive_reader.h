@@ -9,7 +9,7 @@
 namespace unz {
 
 struct CentralEntry {
-  std::string name;  // as stored
+  std::string name;  // as the listing shows it: code page 437 names converted to UTF-8
   std::uint8_t made_by_version = 0;
   std::uint8_t host_system = 0;
   std::uint16_t flags = 0;
@@ -21,6 +21,7 @@ struct CentralEntry {
   std::uint32_t external_attributes = 0;
   std::uint64_t local_offset = 0;  // file offset, corrected for a prefix before the archive
   bool offset_valid = true;        // false when the corrected offset falls outside the file
+  bool sizes_unknown = false;      // recovered without sizes or CRC: bound by the data present
 };
 
 struct Directory {
@@ -28,9 +29,19 @@ struct Directory {
   std::uint64_t directory_offset = 0;  // file offset where the central headers begin
   bool damaged = false;                // reading stopped early; `damage_offset` says where
   std::uint64_t damage_offset = 0;
+  bool no_directory = false;           // no end record: every entry came from the local scan
+  std::size_t recovered = 0;           // entries added from local headers
 };
 
 enum class ReadOutcome { kOk, kReadFailed, kNoEndRecord };
+
+// Names written on DOS-family hosts without the UTF-8 flag are in code page 437; the archive
+// component lists them converted, and the names it hands back must match.
+bool UsesOemNames(std::uint8_t made_by_version, std::uint8_t host_system, std::uint16_t flags);
+
+// When the directory is missing or broken off, adds the entries found by scanning local headers
+// that the directory did not list (after its last listed entry). Returns the number added.
+std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir);
 
 // Reads the directory of `source`. On kOk, `dir` holds every entry read (possibly fewer than
 // the end record announces, with `damaged` set).

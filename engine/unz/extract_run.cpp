@@ -61,23 +61,30 @@ class Run {
 };
 
 std::int32_t Run::Execute() {
-  switch (ReadDirectory(source_, dir_)) {
-    case ReadOutcome::kOk:
-      break;
-    case ReadOutcome::kReadFailed:
-      reporter_.Message(kErrArchiveOpen,
-                        messages::CannotOpenArchive(settings_.archive_name, "read error"));
-      reporter_.EndOfBatch();
-      return 0;
-    case ReadOutcome::kNoEndRecord:
+  const ReadOutcome outcome = ReadDirectory(source_, dir_);
+  if (outcome == ReadOutcome::kReadFailed) {
+    reporter_.Message(kErrArchiveOpen,
+                      messages::CannotOpenArchive(settings_.archive_name, "read error"));
+    reporter_.EndOfBatch();
+    return 0;
+  }
+  if (outcome == ReadOutcome::kNoEndRecord) {
+    // Salvage: without a directory, the entries are found by their local headers.
+    dir_ = Directory{};
+    dir_.no_directory = true;
+    if (RecoverFromLocalHeaders(source_, dir_) == 0) {
       reporter_.Message(kErrNotArchive, messages::NotAnArchive(settings_.archive_name));
       reporter_.EndOfBatch();
       return 0;
-  }
-  if (dir_.damaged) {
+    }
+    reporter_.Message(kErrDirectory, messages::Recovered(settings_.archive_name, dir_.recovered, true));
+  } else if (dir_.damaged) {
     reporter_.Message(kErrDirectory, messages::DirectoryDamaged(settings_.archive_name,
                                                                 dir_.damage_offset,
                                                                 dir_.entries.size()));
+    if (RecoverFromLocalHeaders(source_, dir_) > 0) {
+      reporter_.Message(kErrDirectory, messages::Recovered(settings_.archive_name, dir_.recovered, false));
+    }
   }
   bounds_ = ComputeEntryBounds(dir_);
 
@@ -177,6 +184,11 @@ bool Run::ExtractOne(std::size_t index) {
   request.cut_off = cut_off;
   request.method = e.method;
   request.declared_size = e.uncompressed_size;
+  if (e.sizes_unknown) {
+    // No declared size to hold to: bound the output by what the data present can expand to.
+    constexpr std::uint64_t kMaxRatio = 1032;
+    request.declared_size = e.method == zipformat::kMethodStored ? available : available * kMaxRatio + 64;
+  }
 
   if (settings_.test) {
     DiscardSink sink;
@@ -217,7 +229,7 @@ bool Run::ReportOutcome(const CentralEntry& e, const DecodeResult& result, const
                         int write_error) {
   switch (result.fault) {
     case DecodeFault::kNone:
-      if (result.crc32 != e.crc32) {
+      if (!e.sizes_unknown && result.crc32 != e.crc32) {
         reporter_.Message(kErrCrc, messages::CrcMismatch(e.name, e.crc32, result.crc32));
       }
       return true;
@@ -231,6 +243,7 @@ bool Run::ReportOutcome(const CentralEntry& e, const DecodeResult& result, const
       reporter_.Message(kErrTooLarge, messages::TooLarge(e.name, e.uncompressed_size));
       return true;
     case DecodeFault::kShort:
+      if (e.sizes_unknown) return true;  // the bound was a guess, not a declared size
       reporter_.Message(kErrSizeShort, messages::SizeShort(e.name, e.uncompressed_size, result.written));
       return true;
     case DecodeFault::kReadFailed:

@@ -25,6 +25,10 @@ std::string DirectoryDamaged(std::string_view path, std::uint64_t offset, std::s
   return Cat({"error:  central directory of ", path, " is damaged at offset ",
               std::to_string(offset), "; ", std::to_string(listed), " entries read before it"});
 }
+std::string Recovered(std::string_view path, std::size_t count, bool no_directory) {
+  return Cat({"error:  ", no_directory ? "no central directory in " : "damaged central directory in ",
+              path, "; ", std::to_string(count), " entries recovered from their local headers"});
+}
 std::string UnsupportedMethod(std::string_view entry, unsigned method) {
   return Cat({"skipping: ", entry, "  unsupported compression method ", std::to_string(method)});
 }

@@ -35,6 +35,7 @@ namespace messages {
 std::string CannotOpenArchive(std::string_view path, std::string_view reason);
 std::string NotAnArchive(std::string_view path);
 std::string DirectoryDamaged(std::string_view path, std::uint64_t offset, std::size_t listed);
+std::string Recovered(std::string_view path, std::size_t count, bool no_directory);
 std::string UnsupportedMethod(std::string_view entry, unsigned method);
 std::string PasswordSkipped(std::string_view entry);
 std::string CrcMismatch(std::string_view entry, std::uint32_t stored, std::uint32_t computed);

@@ -223,13 +223,64 @@ TEST(EngineExtract, MissingOrForeignArchiveIsReportedWithoutEntries) {
   EXPECT_TRUE(foreign.HasMessage(unz::kErrNotArchive, "archive.zip"));
 }
 
-TEST(EngineExtract, DamagedDirectoryKeepsTheEntriesBeforeTheDamage) {
-  test_support::BuiltZip built = test_support::BuildZip({Entry("a.txt", "one"), Entry("b.txt", "two")});
+TEST(EngineExtract, DamagedDirectoryKeepsListedEntriesAndRecoversTheRest) {
+  test_support::BuiltZip built = test_support::BuildZip({Entry("a.txt", "one"), Entry("b.txt", "two"), Entry("c.txt", "three", 0)});
   test_support::PutLe32(built.bytes, built.central_header_offsets[1], 0x11111111);
   EngineHarness h;
-  EXPECT_EQ(h.Run(built.bytes), 1);
+  EXPECT_EQ(h.Run(built.bytes), 3);
   EXPECT_EQ(h.Out("a.txt"), "one");
+  EXPECT_EQ(h.Out("b.txt"), "two");
+  EXPECT_EQ(h.Out("c.txt"), "three");
   EXPECT_TRUE(h.HasMessage(unz::kErrDirectory, "1 entries"));
+  EXPECT_TRUE(h.HasMessage(unz::kErrDirectory, "2 entries recovered"));
+}
+
+TEST(EngineExtract, ArchiveWithoutDirectoryIsExtractedFromLocalHeaders) {
+  ZipEntrySpec described = Entry("word/document.xml", std::string(5000, 'w'));
+  described.data_descriptor = true;
+  const std::vector<ZipEntrySpec> entries = {Entry("a.txt", "alpha"), described, Entry("s.bin", "stored", 0)};
+  test_support::BuiltZip built = test_support::BuildZip(entries);
+  // Cut the file where the directory begins: no directory, no end record.
+  EngineHarness h;
+  h.specs = {"word\\document.xml", "s.bin"};
+  EXPECT_EQ(h.Run(built.bytes.substr(0, built.central_directory_offset)), 2);
+  EXPECT_EQ(h.Out("word/document.xml"), described.data);
+  EXPECT_EQ(h.Out("s.bin"), "stored");
+  EXPECT_FALSE(h.OutExists("a.txt"));
+  EXPECT_TRUE(h.HasMessage(unz::kErrDirectory, "3 entries recovered"));
+}
+
+TEST(EngineExtract, CutArchiveWithoutDirectoryKeepsTheDecodablePrefix) {
+  std::string data;
+  std::uint32_t seed = 12345;
+  while (data.size() < 100000) {
+    seed = seed * 1103515245u + 12345u;
+    data += "row " + std::to_string(seed >> 8) + "\n";
+  }
+  test_support::BuiltZip built = test_support::BuildZip({Entry("first.txt", "whole"), Entry("cut.txt", data)});
+  const std::size_t cut = built.local_header_offsets[1] + (built.central_directory_offset - built.local_header_offsets[1]) / 2;
+  EngineHarness h;
+  EXPECT_EQ(h.Run(built.bytes.substr(0, cut)), 2);
+  EXPECT_EQ(h.Out("first.txt"), "whole");
+  const std::string out = h.Out("cut.txt");
+  EXPECT_GT(out.size(), data.size() / 4);
+  EXPECT_EQ(out, data.substr(0, out.size()));
+  EXPECT_TRUE(h.HasMessage(unz::kErrCutOff, "cut.txt"));
+}
+
+TEST(EngineExtract, DosNamesAreMatchedAndWrittenAsUtf8) {
+  ZipEntrySpec dos = Entry("Gr\x81\xE1" "e.txt", "hello");  // code page 437: u-umlaut, sharp s
+  dos.host_system = 0;
+  ZipEntrySpec unix_name = Entry("Gr\xC3\xBC\xC3\x9F" "e2.txt", "utf8");
+  ZipEntrySpec flagged = Entry("Gr\xC3\xBC\xC3\x9F" "e3.txt", "flagged");
+  flagged.host_system = 0;
+  flagged.utf8_name = true;
+  EngineHarness h;
+  h.specs = {"GR\xC3\xBC\xC3\x9F" "E.TXT", "gr\xC3\xBC\xC3\x9F" "e2.txt", "gr\xC3\xBC\xC3\x9F" "e3.txt"};
+  EXPECT_EQ(h.Run(ZipBytes({dos, unix_name, flagged})), 3);
+  EXPECT_EQ(h.Out("Gr\xC3\xBC\xC3\x9F" "e.txt"), "hello");
+  EXPECT_EQ(h.Out("Gr\xC3\xBC\xC3\x9F" "e2.txt"), "utf8");
+  EXPECT_EQ(h.Out("Gr\xC3\xBC\xC3\x9F" "e3.txt"), "flagged");
 }
 
 }  // namespace

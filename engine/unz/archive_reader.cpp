@@ -69,6 +69,39 @@ void ApplyZip64Extra(std::string_view extra, std::uint32_t csize32, std::uint32_
   }
 }
 
+struct Zip64End {
+  std::uint64_t record_offset = 0;
+  std::uint64_t directory_size = 0;
+  std::uint64_t directory_offset = 0;
+};
+
+// The 64-bit end record sits right before its locator, which sits right before the end record.
+// Its position is taken from where the locator is found, not from the stored offset, so a prefix
+// before the archive does not matter.
+bool FindZip64End(const ByteSource& source, std::uint64_t end_record, Zip64End& out) {
+  constexpr std::uint32_t kLocatorSignature = 0x07064B50;
+  constexpr std::uint32_t kRecordSignature = 0x06064B50;
+  constexpr std::uint64_t kLocatorSize = 20;
+  constexpr std::uint64_t kRecordSize = 56;
+  if (end_record < kLocatorSize + kRecordSize) return false;
+  unsigned char buffer[kRecordSize + kLocatorSize];
+  const std::uint64_t start = end_record - sizeof buffer;
+  if (source.ReadAt(start, buffer, sizeof buffer) != static_cast<std::int64_t>(sizeof buffer)) return false;
+  if (zipformat::Le32At(buffer + kRecordSize) != kLocatorSignature) return false;
+  zipformat::LeReader r(buffer, kRecordSize);
+  if (r.U32() != kRecordSignature) return false;
+  r.Skip(8 + 2 + 2 + 4 + 4 + 8 + 8);  // record size, versions, disks, entry counts
+  const std::uint64_t size_low = r.U32();
+  const std::uint64_t size = size_low | (static_cast<std::uint64_t>(r.U32()) << 32);
+  const std::uint64_t offset_low = r.U32();
+  const std::uint64_t offset = offset_low | (static_cast<std::uint64_t>(r.U32()) << 32);
+  if (!r.ok()) return false;
+  out.record_offset = start;
+  out.directory_size = size;
+  out.directory_offset = offset;
+  return true;
+}
+
 }  // namespace
 
 bool UsesOemNames(std::uint8_t made_by_version, std::uint8_t host_system, std::uint16_t flags) {
@@ -124,18 +157,26 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir) {
                          zipformat::kEndRecordSize);
   er.Skip(4 + 2 + 2 + 2);
   er.U16();  // total entries: the directory bytes decide, the count may have wrapped
-  const std::uint32_t directory_size = er.U32();
-  const std::uint32_t stored_offset = er.U32();
+  std::uint64_t directory_size = er.U32();
+  std::uint64_t stored_offset = er.U32();
   if (!er.ok()) return ReadOutcome::kNoEndRecord;
 
-  // Rule: the directory ends where the end record begins.
-  std::uint64_t size = directory_size;
-  if (size > static_cast<std::uint64_t>(end_record)) {
-    // The size is wrong; fall back to the stored offset when it lies before the end record.
-    if (stored_offset >= static_cast<std::uint64_t>(end_record)) return ReadOutcome::kNoEndRecord;
-    size = static_cast<std::uint64_t>(end_record) - stored_offset;
+  // Rule: the directory ends where the end record begins, or where the 64-bit end record does.
+  std::uint64_t directory_end = static_cast<std::uint64_t>(end_record);
+  Zip64End z64;
+  if (FindZip64End(source, directory_end, z64)) {
+    directory_end = z64.record_offset;
+    if (directory_size == 0xFFFFFFFFu) directory_size = z64.directory_size;
+    if (stored_offset == 0xFFFFFFFFu) stored_offset = z64.directory_offset;
   }
-  dir.directory_offset = static_cast<std::uint64_t>(end_record) - size;
+  std::uint64_t size = directory_size;
+  if (size > directory_end) {
+    // The size is wrong; fall back to the stored offset when it lies before the end record.
+    if (stored_offset >= directory_end) return ReadOutcome::kNoEndRecord;
+    size = directory_end - stored_offset;
+  }
+  if (stored_offset >= (std::uint64_t{1} << 62)) return ReadOutcome::kNoEndRecord;
+  dir.directory_offset = directory_end - size;
   const std::int64_t delta =
       static_cast<std::int64_t>(dir.directory_offset) - static_cast<std::int64_t>(stored_offset);
 

@@ -268,6 +268,51 @@ TEST(EngineExtract, CutArchiveWithoutDirectoryKeepsTheDecodablePrefix) {
   EXPECT_TRUE(h.HasMessage(unz::kErrCutOff, "cut.txt"));
 }
 
+// Rewrites a built archive to end with a 64-bit end record and its locator, the 32-bit end
+// record saying "see there" (all ones) for the directory size and offset.
+std::string WithZip64End(const test_support::BuiltZip& built, std::size_t prefix) {
+  std::string out = built.bytes.substr(0, built.end_record_offset);
+  const std::uint64_t record_offset = out.size();
+  const std::uint64_t dir_size = built.end_record_offset - built.central_directory_offset;
+  const std::uint64_t dir_offset = built.central_directory_offset - prefix;
+  auto put = [&out](std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put(0x06064B50, 4); put(44, 8); put(45, 2); put(45, 2); put(0, 4); put(0, 4);
+  put(built.local_header_offsets.size(), 8); put(built.local_header_offsets.size(), 8);
+  put(dir_size, 8); put(dir_offset, 8);
+  put(0x07064B50, 4); put(0, 4); put(record_offset - prefix, 8); put(1, 4);
+  std::string end = built.bytes.substr(built.end_record_offset, 22);
+  test_support::PutLe32(end, 12, 0xFFFFFFFFu);
+  test_support::PutLe32(end, 16, 0xFFFFFFFFu);
+  return out + end;
+}
+
+TEST(EngineExtract, Zip64EndRecordLocatesTheDirectory) {
+  for (std::size_t prefix : {std::size_t{0}, std::size_t{777}}) {
+    test_support::ZipBuildOptions options;
+    options.prefix = std::string(prefix, 'P');
+    const auto built = test_support::BuildZip({Entry("a.txt", "one"), Entry("b/c.txt", "two", 0)}, options);
+    EngineHarness h;
+    EXPECT_EQ(h.Run(WithZip64End(built, prefix)), 2) << prefix;
+    EXPECT_EQ(h.Out("a.txt"), "one");
+    EXPECT_EQ(h.Out("b/c.txt"), "two");
+    EXPECT_TRUE(h.Messages(true).empty());
+  }
+}
+
+TEST(EngineExtract, Zip64ExtraFieldGivesTheSize) {
+  ZipEntrySpec e = Entry("z.txt", "sixty-four");
+  e.stored_uncompressed_size = 0xFFFFFFFFu;
+  e.extra = std::string("\x01\x00\x08\x00", 4) + std::string("\x0A\0\0\0\0\0\0\0", 8);
+  EngineHarness h;
+  EXPECT_EQ(h.Run(ZipBytes({e})), 1);
+  EXPECT_EQ(h.Out("z.txt"), "sixty-four");
+  EXPECT_TRUE(h.Messages(true).empty());
+  ASSERT_EQ(h.Of(kUnzActionNewFile).size(), 1u);
+  EXPECT_EQ(h.Of(kUnzActionNewFile)[0].size, 10u);
+}
+
 TEST(EngineExtract, DosNamesAreMatchedAndWrittenAsUtf8) {
   ZipEntrySpec dos = Entry("Gr\x81\xE1" "e.txt", "hello");  // code page 437: u-umlaut, sharp s
   dos.host_system = 0;

@@ -166,34 +166,43 @@ class CellScan {
     if (listener_ != nullptr) listener_->RowReached(number);
   }
 
-  // Text from the cursor to the next "<" (or the end); the cursor is left after that "<".
-  std::string_view TextToNextTag() {
-    std::size_t begin = pos_;
-    const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
-    std::size_t end = lt == nullptr
-                          ? text_.size()
-                          : static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data());
-    // The cursor stays on the "<" that ends the text: it opens the next tag.
-    pos_ = end;
-    return text_.substr(begin, end - begin);
+  // The text of an element from the cursor: character data with references replaced, and CDATA
+  // sections as they stand, up to the first other tag (or the end). The cursor is left on the
+  // "<" of that tag.
+  void AppendElementText(std::string& out) {
+    constexpr std::string_view kCDataOpen = "<![CDATA[";
+    while (pos_ < text_.size()) {
+      const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
+      std::size_t end = lt == nullptr
+                            ? text_.size()
+                            : static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data());
+      AppendDecodedXmlText(text_.substr(pos_, end - pos_), out);
+      pos_ = end;
+      if (!text_.substr(pos_).starts_with(kCDataOpen)) return;
+      std::size_t begin = pos_ + kCDataOpen.size();
+      std::size_t close = text_.find("]]>", begin);
+      if (close == std::string_view::npos) close = text_.size();
+      out.append(text_.substr(begin, close - begin));
+      pos_ = std::min(close + 3, text_.size());
+    }
   }
 
   void ValueElement() {
-    std::string_view raw;
+    std::string text;
     if (text_[pos_] == '>') {
       ++pos_;
-      raw = TextToNextTag();
+      AppendElementText(text);
     } else if (!SkipTag()) {  // a value tag with attributes still holds its value
-      raw = TextToNextTag();
+      AppendElementText(text);
     }
     std::string value;
     if (shared_flag_) {
       std::int64_t index = 0;
       if (!shared_.empty() &&
-          ParseBoundedWhole(raw, static_cast<std::int64_t>(shared_.size()) - 1, index))
+          ParseBoundedWhole(text, static_cast<std::int64_t>(shared_.size()) - 1, index))
         value = shared_[static_cast<std::size_t>(index)];
     } else {
-      AppendDecodedXmlText(raw, value);
+      value = std::move(text);
     }
     Place(std::move(value));
   }
@@ -210,8 +219,9 @@ class CellScan {
 
   void InlineText() {
     if (SkipTag()) return;
-    std::string_view raw = TextToNextTag();
-    if (!phonetic_) AppendDecodedXmlText(raw, inline_text_);
+    std::string text;
+    AppendElementText(text);
+    if (!phonetic_) inline_text_ += text;
   }
 
   void PlaceInline() {

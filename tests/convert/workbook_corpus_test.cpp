@@ -88,7 +88,16 @@ TEST(WorkbookCorpus, KnownValues) {
          "1,2,\r\n3,4,\r\n5,6,\r\n,,\r\n\"This workbook contains 4 sheets: Visible, Hidden, "
          "VeryHidden and Chart\",,\r\n"}}},
       // Phonetic reading runs are not part of the string.
-      {"rph.xlsx", {}},
+      {"rph.xlsx",
+       {{"Sheet1.csv", "\xE8\xAA\xB2\xE3\x81\x8D\xE3\x81\x8F\xE3\x80\x80\xE6\xAF\x9B\xE3\x81\x93,\r\n"}}},
+      // Inline strings, with CDATA sections and a value element beside them.
+      {"inlineStr_cdata.xlsx", {{"Sheet1.csv", "Hello CDATA,World,\r\n12345,NormalText,\r\n"}}},
+      // A shared string that is a line feed written as a reference is enclosed in quotes.
+      {"encoded_entities.xlsx", {{"Sheet1.csv", "&,\r\n\"\n\",\r\n"}}},
+      // Rich-text runs joined; a plain t before the runs comes first.
+      {"richtext-after-plain.xlsx",
+       {{"Sheet1.csv",
+         "abcd,abcd,abcd,abcd,\r\ntvalrval1rval2,rval1rval2,rval1rval2,rval1rval2,\r\n"}}},
       {"nonstandard-xml-ns-prefix.xlsx", {{"Sheet1.csv", "a,b,\r\n1,3,\r\n2,4,\r\n"}}},
   };
   for (const KnownValues& c : cases) {
@@ -100,6 +109,12 @@ TEST(WorkbookCorpus, KnownValues) {
     workbook_test::Workbook book;
     ASSERT_TRUE(ConvertWorkbook(path, book)) << c.workbook;
     for (const auto& [file, content] : c.files) EXPECT_EQ(book.Read(file), content) << c.workbook;
+  }
+  // Pretty-printed parts: the inline strings of the first row of a requirements list.
+  workbook_test::Workbook book;
+  if (ConvertWorkbook(folder / "inlineStr_with_value.xlsx", book)) {
+    EXPECT_TRUE(book.Read("Requirements.csv")
+                    .starts_with("NN,Hierarchy,,Outline Number,ID,Name,Type,Description,\r\n"));
   }
 }
 

@@ -92,6 +92,10 @@ const ScanCase kCases[] = {
      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xE6\xBC\xA2</t><rPh sb=\"0\" eb=\"1\"><t>\xE3\x81\x8B</t></rPh>"
      "<phoneticPr fontId=\"1\"/></is></c></row>",
      "\xE6\xBC\xA2,\r\n"},
+    {"CDATA in inline strings and values is taken as it stands", "C",
+     R"(<row r="1"><c r="A1" t="inlineStr"><is><t><![CDATA[a&amp;<b>]]></t></is></c>)"
+     R"(<c r="B1" t="inlineStr"><is><t>x<![CDATA[y]]>&amp;z</t></is></c><c r="C1" t="str"><v><![CDATA[c]]></v></c></row>)",
+     "a&amp;<b>,xy&z,c,\r\n"},
     {"an is element in a cell of another type is not read", "A",
      R"(<row r="1"><c r="A1" t="s"><is><t>no</t></is></c></row>)", ",\r\n"},
     {"an empty inline string", "B",

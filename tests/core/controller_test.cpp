@@ -18,11 +18,24 @@ using test_support::FakeServices;
 
 const std::string kKey(kSettingsKey);
 
+// Opening an archive moves the process into its folder; every test starts where the last began.
+class FolderRestoringTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = std::filesystem::current_path(); }
+  void TearDown() override { std::filesystem::current_path(saved_); }
+  std::filesystem::path saved_;
+};
+using StartUp = FolderRestoringTest;
+using MessageHandler = FolderRestoringTest;
+using PasswordHandler = FolderRestoringTest;
+using OfficeSelection = FolderRestoringTest;
+using ExtractionRun = FolderRestoringTest;
+
 std::string Setting(FakeServices& f, RegistryRoot root, const std::string& name) {
   return f.settings.Read(root, kKey, name);
 }
 
-TEST(StartUp, TempFolderChoiceIsExact) {
+TEST_F(StartUp, TempFolderChoiceIsExact) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "WinTemp"},       {"Current", "Current"}, {"Target", "Target"},
       {"current", "WinTemp"}, {"TARGET", "WinTemp"},  {"WinTemp", "WinTemp"}, {"other", "WinTemp"}};
@@ -34,7 +47,7 @@ TEST(StartUp, TempFolderChoiceIsExact) {
   }
 }
 
-TEST(StartUp, InstalledByIsWrittenOnceWithTheUserName) {
+TEST_F(StartUp, InstalledByIsWrittenOnceWithTheUserName) {
   FakeServices f;
   { TfrmMain main(Deliverable::kDocsalv, f.services); }
   EXPECT_EQ(Setting(f, RegistryRoot::kLocalMachine, "Installed By"), "tester");
@@ -45,14 +58,14 @@ TEST(StartUp, InstalledByIsWrittenOnceWithTheUserName) {
   EXPECT_EQ(f.settings.writes, 1);
 }
 
-TEST(StartUp, UnknownUserIsRecordedAsDefault) {
+TEST_F(StartUp, UnknownUserIsRecordedAsDefault) {
   FakeServices f;
   f.system.user_name.clear();
   TfrmMain main(Deliverable::kDocsalv, f.services);
   EXPECT_EQ(Setting(f, RegistryRoot::kLocalMachine, "Installed By"), "Default");
 }
 
-TEST(StartUp, UnwritableStoreIsSilent) {
+TEST_F(StartUp, UnwritableStoreIsSilent) {
   FakeServices f;
   f.settings.local_machine_writable = false;
   TfrmMain main(Deliverable::kDocsalv, f.services);
@@ -61,7 +74,7 @@ TEST(StartUp, UnwritableStoreIsSilent) {
   EXPECT_FALSE(main.TerminateRequested());
 }
 
-TEST(StartUp, FoldersAndLists) {
+TEST_F(StartUp, FoldersAndLists) {
   FakeServices f;
   TfrmMain main(Deliverable::kDocsalv, f.services);
   EXPECT_EQ(main.state().ProgramDir, "/opt/docsalv/bin/");
@@ -74,7 +87,7 @@ TEST(StartUp, FoldersAndLists) {
   EXPECT_EQ(f.console.text(), "");  // both engines load from beside the test program
 }
 
-TEST(StartUp, MissingFoldersShowTheirBoxes) {
+TEST_F(StartUp, MissingFoldersShowTheirBoxes) {
   FakeServices f;
   f.system.windows_folder.reset();
   f.system.system_folder.reset();
@@ -86,7 +99,7 @@ TEST(StartUp, MissingFoldersShowTheirBoxes) {
   EXPECT_EQ(main.state().WindowsDir, "");
 }
 
-TEST(MessageHandler, LogsPositiveCodesAndCheckdirReports) {
+TEST_F(MessageHandler, LogsPositiveCodesAndCheckdirReports) {
   struct Case {
     int code;
     const char* text;
@@ -112,7 +125,7 @@ TEST(MessageHandler, LogsPositiveCodesAndCheckdirReports) {
   }
 }
 
-TEST(MessageHandler, ClosesTheArchiveOnlyForNotValidAndLastDiskMessages) {
+TEST_F(MessageHandler, ClosesTheArchiveOnlyForNotValidAndLastDiskMessages) {
   test_support::TempFolder tmp;
   const std::string zip = tmp.Sub("a.zip");
   test_support::WriteFileBytes(zip, test_support::ZipBytes({{"a.txt", "alpha"}}));
@@ -128,7 +141,7 @@ TEST(MessageHandler, ClosesTheArchiveOnlyForNotValidAndLastDiskMessages) {
   }
 }
 
-TEST(MessageHandler, NotAZipFileIsClosedAfterOpening) {
+TEST_F(MessageHandler, NotAZipFileIsClosedAfterOpening) {
   test_support::TempFolder tmp;
   const std::string path = tmp.Sub("notes.docx");
   test_support::WriteFileBytes(path, "just some text, not an archive at all");
@@ -139,7 +152,7 @@ TEST(MessageHandler, NotAZipFileIsClosedAfterOpening) {
   EXPECT_EQ(f.console.text(), "This archive is not a valid Zip archive\r\n");
 }
 
-TEST(PasswordHandler, RepeatCountsDecideBetweenDialogAndBox) {
+TEST_F(PasswordHandler, RepeatCountsDecideBetweenDialogAndBox) {
   struct Case {
     std::uint32_t repeat;
     std::vector<std::string> log;
@@ -166,7 +179,7 @@ TEST(PasswordHandler, RepeatCountsDecideBetweenDialogAndBox) {
   }
 }
 
-TEST(PasswordHandler, CancelAllStopsFurtherPrompts) {
+TEST_F(PasswordHandler, CancelAllStopsFurtherPrompts) {
   FakeServices f;
   f.dialogs.password_answers.push_back({platform::PasswordButton::kCancelAll, ""});
   TfrmMain main(Deliverable::kDocsalv, f.services);
@@ -180,7 +193,7 @@ TEST(PasswordHandler, CancelAllStopsFurtherPrompts) {
   EXPECT_EQ(action, archive::PasswordButton::pwbCancelAll);
 }
 
-TEST(OfficeSelection, UndeletableStaleCopyStopsTheSelection) {
+TEST_F(OfficeSelection, UndeletableStaleCopyStopsTheSelection) {
   test_support::TempFolder tmp;
   const std::string doc = tmp.Sub("book.xlsx");
   test_support::WriteFileBytes(
@@ -202,7 +215,7 @@ TEST(OfficeSelection, UndeletableStaleCopyStopsTheSelection) {
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "xl" / "workbook.xml"));  // nothing extracted
 }
 
-TEST(ExtractionRun, TemporaryFolderFollowsTheChoice) {
+TEST_F(ExtractionRun, TemporaryFolderFollowsTheChoice) {
   test_support::TempFolder tmp;
   const std::string zip = tmp.Sub("a.zip");
   test_support::WriteFileBytes(zip, test_support::ZipBytes({{"a.txt", "alpha"}}));
@@ -234,14 +247,14 @@ TEST(ExtractionRun, TemporaryFolderFollowsTheChoice) {
   }
 }
 
-TEST(ExtractionRun, EmptyTargetIsRefused) {
+TEST_F(ExtractionRun, EmptyTargetIsRefused) {
   FakeServices f;
   TfrmMain main(Deliverable::kDocsalv, f.services);
   main.StartUnzip(false, "x.zip", "", nullptr, false);
   EXPECT_EQ(f.console.text(), "Err: Empty name of target directory");
 }
 
-TEST(ExtractionRun, FailedQuickCheckExtractsInBatches) {
+TEST_F(ExtractionRun, FailedQuickCheckExtractsInBatches) {
   test_support::TempFolder tmp;
   std::vector<test_support::ZipEntrySpec> entries;
   for (int i = 0; i < 5; ++i) entries.push_back({"f" + std::to_string(i) + ".txt", "data"});
@@ -264,7 +277,7 @@ TEST(ExtractionRun, FailedQuickCheckExtractsInBatches) {
   EXPECT_EQ(f.console.text(), "");
 }
 
-TEST(ExtractionRun, TooLittleSpaceForNamesStopsWithTheMessage) {
+TEST_F(ExtractionRun, TooLittleSpaceForNamesStopsWithTheMessage) {
   test_support::TempFolder tmp;
   const std::string zip = tmp.Sub("a.zip");
   test_support::WriteFileBytes(zip, test_support::ZipBytes({{"a.txt", "alpha"}}));
@@ -282,7 +295,7 @@ TEST(ExtractionRun, TooLittleSpaceForNamesStopsWithTheMessage) {
   EXPECT_EQ(f.dialogs.log, (std::vector<std::string>{"beep"}));
 }
 
-TEST(ExtractionRun, WholeArchiveThatDoesNotFitAsksInDocsalvAndTellsInBarezip) {
+TEST_F(ExtractionRun, WholeArchiveThatDoesNotFitAsksInDocsalvAndTellsInBarezip) {
   test_support::TempFolder tmp;
   const std::string zip = tmp.Sub("a.zip");
   test_support::WriteFileBytes(zip, test_support::ZipBytes({{"a.txt", std::string(5000, 'x')}}));

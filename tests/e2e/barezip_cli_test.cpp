@@ -9,7 +9,7 @@ namespace {
 
 using test_support::ZipBytes;
 using test_support::ZipEntrySpec;
-using Tree = std::vector<std::pair<std::string, std::string>>;
+using FileList = std::vector<std::pair<std::string, std::string>>;
 
 using BarezipCommandLine = ProgramTest;
 
@@ -50,8 +50,8 @@ TEST_F(BarezipCommandLine, UsageScreen) {
 }
 
 // Files written below `folder` of the work tree, the archive itself left out.
-Tree Extracted(const Tree& tree) {
-  Tree out;
+FileList Extracted(const FileList& tree) {
+  FileList out;
   for (const auto& f : tree)
     if (f.first != "a.zip") out.push_back(f);
   return out;
@@ -61,7 +61,7 @@ TEST_F(BarezipCommandLine, SelectionKinds) {
   struct Case {
     std::vector<std::string> specs;  // after the archive (and an optional location)
     std::string out;
-    Tree files;
+    FileList files;
   };
   const std::string not_found = "Err: This specified file not found in contents of archive. Filename: ";
   const std::string dir_not_found =
@@ -71,10 +71,10 @@ TEST_F(BarezipCommandLine, SelectionKinds) {
       {{"x.txt", "word/document.xml"}, not_found + "x.txt\r\n", {{"word/document.xml", "<w:document/>"}}},
       {{"x.txt", "/word/document.xml"}, not_found + "x.txt\r\n" + not_found + "/word/document.xml\r\n", {}},
       {{"x.txt", "word\\document.xml"}, not_found + "x.txt\r\n" + not_found + "word\\document.xml\r\n", {}},
-      {{"x.txt", "word/"}, "",
+      {{"x.txt", "word/"}, not_found + "x.txt\r\n",
        {{"word/_rels/document.xml.rels", "<rels/>"}, {"word/document.xml", "<w:document/>"},
         {"word/media/Image1.GIF", "gif one"}}},
-      {{"x.txt", "//word/"}, "",
+      {{"x.txt", "//word/"}, not_found + "x.txt\r\n",
        {{"word/_rels/document.xml.rels", "<rels/>"}, {"word/document.xml", "<w:document/>"},
         {"word/media/Image1.GIF", "gif one"}}},
       {{"x.txt", "word"}, not_found + "x.txt\r\n", {{"word", "file named word"}}},

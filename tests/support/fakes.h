@@ -76,7 +76,7 @@ class SteeredFileSystem final : public platform::IFileSystem {
   platform::DriveType GetDriveType(std::string_view drive) override {
     return drive_type.value_or(real.GetDriveType(drive));
   }
-  std::optional<std::uint64_t> FreeSpace(std::string_view drive) override {
+  std::optional<std::uint64_t> FreeSpace(std::string_view) override {
     ++free_space_queries;
     if (free_space_script.empty()) return free_space_default;
     auto v = free_space_script.front();

@@ -1,6 +1,7 @@
 // fork + setsid + exec, with both output streams read through pipes.
 #include "tests/support/run_program.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>

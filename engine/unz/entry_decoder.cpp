@@ -69,7 +69,7 @@ DecodeResult EntryDecoder::CopyStored(const ByteSource& source, const DecodeRequ
                                       EntrySink& sink, Reporter& reporter) {
   DecodeResult result;
   const std::uint64_t total = std::min(request.available, request.declared_size);
-  input_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kStoredChunk, std::max<std::uint64_t>(total, 1))));
+  input_.Resize(static_cast<std::size_t>(std::min<std::uint64_t>(kStoredChunk, std::max<std::uint64_t>(total, 1))));
   const bool kernel_copy = request.cipher == nullptr && source.Descriptor() >= 0;
   std::uint64_t done = 0;
   while (done < total) {
@@ -112,18 +112,18 @@ DecodeResult EntryDecoder::CopyStored(const ByteSource& source, const DecodeRequ
 
 bool EntryDecoder::InflateWhole(const ByteSource& source, const DecodeRequest& request,
                                 EntrySink& sink, Reporter& reporter, DecodeResult& result) {
-  input_.resize(static_cast<std::size_t>(request.available));
+  input_.Resize(static_cast<std::size_t>(request.available));
   std::int64_t got = source.ReadAt(request.data_offset, input_.data(), input_.size());
   if (got < 0) {
     result.fault = DecodeFault::kReadFailed;
     return false;
   }
   if (static_cast<std::uint64_t>(got) < request.available) {
-    input_.resize(static_cast<std::size_t>(got));
+    input_.Shrink(static_cast<std::size_t>(got));
     return false;  // the file ended early: stream what there is
   }
   if (request.cipher != nullptr) request.cipher->Decrypt(input_.data(), input_.size());
-  output_.resize(static_cast<std::size_t>(request.declared_size));
+  output_.Resize(static_cast<std::size_t>(request.declared_size));
   std::size_t actual = 0;
   const libdeflate_result rc = libdeflate_deflate_decompress(
       whole_, input_.data(), input_.size(), output_.data(), output_.size(), &actual);
@@ -147,9 +147,8 @@ DecodeResult EntryDecoder::InflateStreaming(const ByteSource& source,
   ZStream stream;
   if (!stream.ok()) throw std::bad_alloc();
   z_stream& z = stream.z();
-  std::vector<std::uint8_t> chunk_in;
-  if (preloaded == nullptr) chunk_in.resize(kInputChunk);
-  output_.resize(kOutputChunk);
+  std::uint8_t* const chunk_in = preloaded == nullptr ? chunk_.Resize(kInputChunk) : nullptr;
+  output_.Resize(kOutputChunk);
 
   std::uint64_t consumed = 0;  // input bytes handed to zlib so far
   bool input_ended = false;
@@ -167,14 +166,14 @@ DecodeResult EntryDecoder::InflateStreaming(const ByteSource& source,
       } else {
         const std::uint64_t left = request.available - consumed;
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kInputChunk));
-        std::int64_t got = want > 0 ? source.ReadAt(request.data_offset + consumed, chunk_in.data(), want) : 0;
+        std::int64_t got = want > 0 ? source.ReadAt(request.data_offset + consumed, chunk_in, want) : 0;
         if (got < 0) {
           result.fault = DecodeFault::kReadFailed;
           return result;
         }
         const std::size_t n = static_cast<std::size_t>(got);
-        if (request.cipher != nullptr) request.cipher->Decrypt(chunk_in.data(), n);
-        z.next_in = chunk_in.data();
+        if (request.cipher != nullptr) request.cipher->Decrypt(chunk_in, n);
+        z.next_in = chunk_in;
         z.avail_in = static_cast<uInt>(n);
         consumed += n;
         if (n < want || consumed >= request.available) input_ended = true;

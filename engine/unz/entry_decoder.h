@@ -3,7 +3,8 @@
 // Output never goes past the declared size.
 #pragma once
 #include <cstdint>
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 #include "engine/unz/byte_source.h"
 #include "engine/unz/entry_sink.h"
@@ -31,6 +32,27 @@ struct DecodeResult {
   DecodeFault fault = DecodeFault::kNone;
 };
 
+// A reusable block of bytes that grows without clearing: every use fills what it asks for.
+class ByteBuffer {
+ public:
+  std::uint8_t* Resize(std::size_t size) {
+    if (size > capacity_ || !data_) {
+      capacity_ = size > 0 ? size : 1;
+      data_.reset(new std::uint8_t[capacity_]);
+    }
+    size_ = size;
+    return data_.get();
+  }
+  void Shrink(std::size_t size) { size_ = size < size_ ? size : size_; }
+  std::uint8_t* data() { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
+
 class EntryDecoder {
  public:
   EntryDecoder();
@@ -54,8 +76,9 @@ class EntryDecoder {
                                 Reporter& reporter);
 
   libdeflate_decompressor* whole_ = nullptr;
-  std::vector<std::uint8_t> input_;
-  std::vector<std::uint8_t> output_;
+  ByteBuffer input_;
+  ByteBuffer output_;
+  ByteBuffer chunk_;
 };
 
 }  // namespace unz

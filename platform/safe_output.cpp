@@ -121,8 +121,8 @@ std::int64_t CopyFileRange(int input_fd, std::uint64_t offset, const Descriptor&
     std::uint64_t want = count - done;
     if (kernel_copy) {
       off_t in_offset = static_cast<off_t>(offset + done);
-      std::size_t chunk = want > (std::uint64_t{1} << 30) ? (std::size_t{1} << 30)
-                                                          : static_cast<std::size_t>(want);
+      std::size_t chunk =
+          want > (std::uint64_t{1} << 30) ? (std::size_t{1} << 30) : static_cast<std::size_t>(want);
       ssize_t n = ::copy_file_range(input_fd, &in_offset, output.get(), nullptr, chunk, 0);
       if (n > 0) {
         done += static_cast<std::uint64_t>(n);

@@ -86,7 +86,8 @@ bool FindZip64End(const ByteSource& source, std::uint64_t end_record, Zip64End& 
   if (end_record < kLocatorSize + kRecordSize) return false;
   unsigned char buffer[kRecordSize + kLocatorSize];
   const std::uint64_t start = end_record - sizeof buffer;
-  if (source.ReadAt(start, buffer, sizeof buffer) != static_cast<std::int64_t>(sizeof buffer)) return false;
+  if (source.ReadAt(start, buffer, sizeof buffer) != static_cast<std::int64_t>(sizeof buffer))
+    return false;
   if (zipformat::Le32At(buffer + kRecordSize) != kLocatorSignature) return false;
   zipformat::LeReader r(buffer, kRecordSize);
   if (r.U32() != kRecordSignature) return false;

@@ -29,8 +29,8 @@ struct Directory {
   std::uint64_t directory_offset = 0;  // file offset where the central headers begin
   bool damaged = false;                // reading stopped early; `damage_offset` says where
   std::uint64_t damage_offset = 0;
-  bool no_directory = false;           // no end record: every entry came from the local scan
-  std::size_t recovered = 0;           // entries added from local headers
+  bool no_directory = false;  // no end record: every entry came from the local scan
+  std::size_t recovered = 0;  // entries added from local headers
 };
 
 enum class ReadOutcome { kOk, kReadFailed, kNoEndRecord };

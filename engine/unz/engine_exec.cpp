@@ -47,9 +47,9 @@ std::int32_t EngineExec(UnzExecParams* params) noexcept {
     platform::InputFile file;
     int error = 0;
     if (settings.archive_name.empty() || !file.Open(settings.archive_name, &error)) {
-      reporter.Message(kErrArchiveOpen,
-                       messages::CannotOpenArchive(settings.archive_name,
-                                                   platform::SystemErrorText(error)));
+      reporter.Message(
+          kErrArchiveOpen,
+          messages::CannotOpenArchive(settings.archive_name, platform::SystemErrorText(error)));
       reporter.EndOfBatch();
       return 0;
     }

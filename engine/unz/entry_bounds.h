@@ -9,8 +9,8 @@
 namespace unz {
 
 struct EntryBounds {
-  std::vector<bool> overlaps;        // per entry: its range meets another entry's
-  std::vector<std::uint64_t> limits; // per entry: first file offset it may not read
+  std::vector<bool> overlaps;         // per entry: its range meets another entry's
+  std::vector<std::uint64_t> limits;  // per entry: first file offset it may not read
 };
 
 // Sorts once by offset and sweeps: O(n log n) whatever the archive holds.

@@ -23,9 +23,7 @@ constexpr std::uint64_t kMaxRatio = 1032;
 
 class ZStream {
  public:
-  ZStream() {
-    ok_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK;
-  }
+  ZStream() { ok_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK; }
   ~ZStream() {
     if (ok_) inflateEnd(&z_);
   }
@@ -69,7 +67,8 @@ DecodeResult EntryDecoder::CopyStored(const ByteSource& source, const DecodeRequ
                                       EntrySink& sink, Reporter& reporter) {
   DecodeResult result;
   const std::uint64_t total = std::min(request.available, request.declared_size);
-  input_.Resize(static_cast<std::size_t>(std::min<std::uint64_t>(kStoredChunk, std::max<std::uint64_t>(total, 1))));
+  input_.Resize(static_cast<std::size_t>(
+      std::min<std::uint64_t>(kStoredChunk, std::max<std::uint64_t>(total, 1))));
   const bool kernel_copy = request.cipher == nullptr && source.Descriptor() >= 0;
   std::uint64_t done = 0;
   while (done < total) {
@@ -105,7 +104,8 @@ DecodeResult EntryDecoder::CopyStored(const ByteSource& source, const DecodeRequ
   if (request.available > request.declared_size) {
     result.fault = DecodeFault::kTooLarge;
   } else if (result.written < request.declared_size) {
-    result.fault = request.cut_off || result.written < total ? DecodeFault::kCutOff : DecodeFault::kShort;
+    result.fault =
+        request.cut_off || result.written < total ? DecodeFault::kCutOff : DecodeFault::kShort;
   }
   return result;
 }
@@ -139,8 +139,7 @@ bool EntryDecoder::InflateWhole(const ByteSource& source, const DecodeRequest& r
   return true;
 }
 
-DecodeResult EntryDecoder::InflateStreaming(const ByteSource& source,
-                                            const DecodeRequest& request,
+DecodeResult EntryDecoder::InflateStreaming(const ByteSource& source, const DecodeRequest& request,
                                             const std::uint8_t* preloaded, EntrySink& sink,
                                             Reporter& reporter) {
   DecodeResult result;
@@ -165,8 +164,10 @@ DecodeResult EntryDecoder::InflateStreaming(const ByteSource& source,
         if (consumed >= request.available) input_ended = true;
       } else {
         const std::uint64_t left = request.available - consumed;
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kInputChunk));
-        std::int64_t got = want > 0 ? source.ReadAt(request.data_offset + consumed, chunk_in, want) : 0;
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, kInputChunk));
+        std::int64_t got =
+            want > 0 ? source.ReadAt(request.data_offset + consumed, chunk_in, want) : 0;
         if (got < 0) {
           result.fault = DecodeFault::kReadFailed;
           return result;

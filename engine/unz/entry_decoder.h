@@ -2,8 +2,8 @@
 // are sane, streaming inflate for large entries and to keep the decodable prefix of a damaged one.
 // Output never goes past the declared size.
 #pragma once
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "engine/unz/byte_source.h"
@@ -16,11 +16,11 @@ struct libdeflate_decompressor;
 namespace unz {
 
 struct DecodeRequest {
-  std::uint64_t data_offset = 0;    // file offset of the (possibly encrypted) data
-  std::uint64_t available = 0;      // bytes of data present in the file
-  bool cut_off = false;             // fewer bytes present than the compressed size says
-  std::uint16_t method = 0;         // stored or deflated
-  std::uint64_t declared_size = 0;  // uncompressed size from the directory
+  std::uint64_t data_offset = 0;        // file offset of the (possibly encrypted) data
+  std::uint64_t available = 0;          // bytes of data present in the file
+  bool cut_off = false;                 // fewer bytes present than the compressed size says
+  std::uint16_t method = 0;             // stored or deflated
+  std::uint64_t declared_size = 0;      // uncompressed size from the directory
   TraditionalCipher* cipher = nullptr;  // keys past the encryption header, or null
 };
 
@@ -72,8 +72,7 @@ class EntryDecoder {
   bool InflateWhole(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
                     Reporter& reporter, DecodeResult& result);
   DecodeResult InflateStreaming(const ByteSource& source, const DecodeRequest& request,
-                                const std::uint8_t* preloaded, EntrySink& sink,
-                                Reporter& reporter);
+                                const std::uint8_t* preloaded, EntrySink& sink, Reporter& reporter);
 
   libdeflate_decompressor* whole_ = nullptr;
   ByteBuffer input_;

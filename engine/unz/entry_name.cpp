@@ -14,7 +14,8 @@ NameVerdict SplitEntryName(std::string_view stored, SplitName& out) {
   // Rule: no zero byte (it would cut the name short), no root, no drive ("C:\x" and "C:x").
   if (stored.find('\0') != std::string_view::npos) return NameVerdict::kUnsafe;
   if (IsSeparator(stored.front())) return NameVerdict::kUnsafe;
-  if (stored.size() >= 2 && stored[1] == ':' && IsAsciiLetter(stored[0])) return NameVerdict::kUnsafe;
+  if (stored.size() >= 2 && stored[1] == ':' && IsAsciiLetter(stored[0]))
+    return NameVerdict::kUnsafe;
 
   std::string_view last;
   std::size_t start = 0;

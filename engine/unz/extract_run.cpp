@@ -77,13 +77,15 @@ std::int32_t Run::Execute() {
       reporter_.EndOfBatch();
       return 0;
     }
-    reporter_.Message(kErrDirectory, messages::Recovered(settings_.archive_name, dir_.recovered, true));
+    reporter_.Message(kErrDirectory,
+                      messages::Recovered(settings_.archive_name, dir_.recovered, true));
   } else if (dir_.damaged) {
-    reporter_.Message(kErrDirectory, messages::DirectoryDamaged(settings_.archive_name,
-                                                                dir_.damage_offset,
-                                                                dir_.entries.size()));
+    reporter_.Message(kErrDirectory,
+                      messages::DirectoryDamaged(settings_.archive_name, dir_.damage_offset,
+                                                 dir_.entries.size()));
     if (RecoverFromLocalHeaders(source_, dir_) > 0) {
-      reporter_.Message(kErrDirectory, messages::Recovered(settings_.archive_name, dir_.recovered, false));
+      reporter_.Message(kErrDirectory,
+                        messages::Recovered(settings_.archive_name, dir_.recovered, false));
     }
   }
   bounds_ = ComputeEntryBounds(dir_);
@@ -104,8 +106,9 @@ std::int32_t Run::Execute() {
   if (!settings_.test && !selected.empty()) {
     int error = 0;
     if (!output_.Open(settings_.base_dir, &error)) {
-      reporter_.Message(0, messages::CheckdirError(settings_.base_dir.empty() ? "." : settings_.base_dir,
-                                                   "the selected entries"));
+      reporter_.Message(
+          0, messages::CheckdirError(settings_.base_dir.empty() ? "." : settings_.base_dir,
+                                     "the selected entries"));
       for (std::size_t index : selected) reporter_.Skipped(kErrFolder, dir_.entries[index].name);
       reporter_.EndOfBatch();
       return 0;
@@ -152,8 +155,8 @@ bool Run::ExtractOne(std::size_t index) {
       source_.ReadAt(e.local_offset, header_bytes, sizeof header_bytes) ==
           static_cast<std::int64_t>(sizeof header_bytes) &&
       zipformat::ParseLocalHeader(std::string_view(header_bytes, sizeof header_bytes), local);
-  std::uint64_t data_offset = e.local_offset + zipformat::kLocalHeaderSize + local.name_length +
-                              local.extra_length;
+  std::uint64_t data_offset =
+      e.local_offset + zipformat::kLocalHeaderSize + local.name_length + local.extra_length;
   if (!header_ok || data_offset > limit) {
     Skip(kErrLocalHeader, messages::BadLocalHeader(e.name, e.local_offset), e.name);
     return false;
@@ -165,8 +168,8 @@ bool Run::ExtractOne(std::size_t index) {
   DecodeRequest request;
   if (e.flags & zipformat::kFlagEncrypted) {
     std::uint8_t header[kCipherHeaderSize];
-    if (available < kCipherHeaderSize ||
-        source_.ReadAt(data_offset, header, sizeof header) != static_cast<std::int64_t>(sizeof header)) {
+    if (available < kCipherHeaderSize || source_.ReadAt(data_offset, header, sizeof header) !=
+                                             static_cast<std::int64_t>(sizeof header)) {
       Skip(kErrCutOff, messages::CutOff(e.name, 0), e.name);
       return false;
     }
@@ -187,7 +190,8 @@ bool Run::ExtractOne(std::size_t index) {
   if (e.sizes_unknown) {
     // No declared size to hold to: bound the output by what the data present can expand to.
     constexpr std::uint64_t kMaxRatio = 1032;
-    request.declared_size = e.method == zipformat::kMethodStored ? available : available * kMaxRatio + 64;
+    request.declared_size =
+        e.method == zipformat::kMethodStored ? available : available * kMaxRatio + 64;
   }
 
   if (settings_.test) {
@@ -214,7 +218,8 @@ bool Run::ExtractOne(std::size_t index) {
     Skip(kErrWrite, messages::CannotCreate(path, "a folder of that name exists"), e.name);
     return false;
   }
-  platform::Descriptor file = platform::CreateChildFile(*folder, split_.file, settings_.overwrite, &error);
+  platform::Descriptor file =
+      platform::CreateChildFile(*folder, split_.file, settings_.overwrite, &error);
   if (!file.valid()) {
     Skip(kErrWrite, messages::CannotCreate(path, platform::SystemErrorText(error)), e.name);
     return false;
@@ -244,13 +249,16 @@ bool Run::ReportOutcome(const CentralEntry& e, const DecodeResult& result, const
       return true;
     case DecodeFault::kShort:
       if (e.sizes_unknown) return true;  // the bound was a guess, not a declared size
-      reporter_.Message(kErrSizeShort, messages::SizeShort(e.name, e.uncompressed_size, result.written));
+      reporter_.Message(kErrSizeShort,
+                        messages::SizeShort(e.name, e.uncompressed_size, result.written));
       return true;
     case DecodeFault::kReadFailed:
-      reporter_.Message(kErrArchiveOpen, messages::CannotOpenArchive(settings_.archive_name, "read error"));
+      reporter_.Message(kErrArchiveOpen,
+                        messages::CannotOpenArchive(settings_.archive_name, "read error"));
       return false;
     case DecodeFault::kWriteFailed:
-      reporter_.Message(kErrWrite, messages::WriteFailed(path, platform::SystemErrorText(write_error)));
+      reporter_.Message(kErrWrite,
+                        messages::WriteFailed(path, platform::SystemErrorText(write_error)));
       return false;
   }
   return false;

@@ -12,13 +12,13 @@
 namespace unz {
 
 struct RunSettings {
-  std::string archive_name;       // for messages
-  std::vector<std::string> specs; // empty = every entry
-  std::string base_dir;           // empty = the current folder
+  std::string archive_name;        // for messages
+  std::vector<std::string> specs;  // empty = every entry
+  std::string base_dir;            // empty = the current folder
   std::string password;
   std::int32_t password_request_count = 0;
-  bool test = false;              // decode and check, write nothing
-  bool directories = false;       // keep the stored folder names
+  bool test = false;         // decode and check, write nothing
+  bool directories = false;  // keep the stored folder names
   bool overwrite = false;
 };
 

@@ -26,8 +26,9 @@ std::string DirectoryDamaged(std::string_view path, std::uint64_t offset, std::s
               std::to_string(offset), "; ", std::to_string(listed), " entries read before it"});
 }
 std::string Recovered(std::string_view path, std::size_t count, bool no_directory) {
-  return Cat({"error:  ", no_directory ? "no central directory in " : "damaged central directory in ",
-              path, "; ", std::to_string(count), " entries recovered from their local headers"});
+  return Cat(
+      {"error:  ", no_directory ? "no central directory in " : "damaged central directory in ",
+       path, "; ", std::to_string(count), " entries recovered from their local headers"});
 }
 std::string UnsupportedMethod(std::string_view entry, unsigned method) {
   return Cat({"skipping: ", entry, "  unsupported compression method ", std::to_string(method)});
@@ -57,7 +58,8 @@ std::string SizeShort(std::string_view entry, std::uint64_t declared, std::uint6
               " of ", std::to_string(declared), " bytes); file kept"});
 }
 std::string UnsafeName(std::string_view entry) {
-  return Cat({"skipping: ", entry, "  name is absolute, has a drive or \"..\" (outside the target folder)"});
+  return Cat({"skipping: ", entry,
+              "  name is absolute, has a drive or \"..\" (outside the target folder)"});
 }
 std::string Overlap(std::string_view entry) {
   return Cat({"skipping: ", entry, "  its data overlaps another entry"});

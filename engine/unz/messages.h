@@ -10,24 +10,24 @@ namespace unz {
 
 enum MessageCode : std::int32_t {
   kInfo = 0,
-  kErrArchiveOpen = 1,        // the archive file cannot be opened or read
-  kErrNotArchive = 2,         // no end record
-  kErrDirectory = 3,          // the central directory is damaged or cut off
-  kErrMethod = 4,             // compression method not supported
-  kErrPassword = 5,           // encrypted entry skipped: no or wrong password
-  kErrCrc = 6,                // CRC-32 mismatch, file kept
-  kErrDamaged = 7,            // compressed data damaged, decodable prefix kept
-  kErrCutOff = 8,             // data ends before the entry does, prefix kept
-  kErrTooLarge = 10,          // more data than the declared size, output stopped there
-  kErrUnsafeName = 11,        // absolute, drive or ".." name refused
-  kErrOverlap = 12,           // data overlaps another entry's, refused
-  kErrWrite = 13,             // output file cannot be created or written
-  kErrLink = 14,              // symbolic link entry not created
-  kErrLocalHeader = 15,       // local header missing or unreadable
-  kErrSizeShort = 16,         // fewer bytes than the declared size
-  kErrFolder = 17,            // folder cannot be created (reason of a skip; message has code 0)
-  kErrExists = 18,            // existing file kept (reason of a skip; message has code 0)
-  kErrInternal = 20,          // unexpected failure inside the engine
+  kErrArchiveOpen = 1,   // the archive file cannot be opened or read
+  kErrNotArchive = 2,    // no end record
+  kErrDirectory = 3,     // the central directory is damaged or cut off
+  kErrMethod = 4,        // compression method not supported
+  kErrPassword = 5,      // encrypted entry skipped: no or wrong password
+  kErrCrc = 6,           // CRC-32 mismatch, file kept
+  kErrDamaged = 7,       // compressed data damaged, decodable prefix kept
+  kErrCutOff = 8,        // data ends before the entry does, prefix kept
+  kErrTooLarge = 10,     // more data than the declared size, output stopped there
+  kErrUnsafeName = 11,   // absolute, drive or ".." name refused
+  kErrOverlap = 12,      // data overlaps another entry's, refused
+  kErrWrite = 13,        // output file cannot be created or written
+  kErrLink = 14,         // symbolic link entry not created
+  kErrLocalHeader = 15,  // local header missing or unreadable
+  kErrSizeShort = 16,    // fewer bytes than the declared size
+  kErrFolder = 17,       // folder cannot be created (reason of a skip; message has code 0)
+  kErrExists = 18,       // existing file kept (reason of a skip; message has code 0)
+  kErrInternal = 20,     // unexpected failure inside the engine
 };
 
 namespace messages {

@@ -33,7 +33,8 @@ const platform::Descriptor* OutputFolder::Walk(const std::vector<std::string_vie
     const platform::Descriptor& parent = i == 0 ? base_ : chain_[i - 1];
     platform::Descriptor next = platform::OpenOrCreateChildFolder(parent, folders[i], error);
     if (!next.valid()) {
-      std::vector<std::string_view> made(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      std::vector<std::string_view> made(folders.begin(),
+                                         folders.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       failed = DisplayPath(made, {});
       return nullptr;
     }
@@ -46,7 +47,8 @@ const platform::Descriptor* OutputFolder::Walk(const std::vector<std::string_vie
 std::string OutputFolder::DisplayPath(const std::vector<std::string_view>& folders,
                                       std::string_view file) const {
   std::string path = base_name_;
-  for (std::string_view f : folders) path = path.empty() ? std::string(f) : platform::JoinPath({path, f});
+  for (std::string_view f : folders)
+    path = path.empty() ? std::string(f) : platform::JoinPath({path, f});
   if (!file.empty()) path = path.empty() ? std::string(file) : platform::JoinPath({path, file});
   return path;
 }

@@ -6,7 +6,8 @@ namespace unz {
 
 bool PasswordKeeper::Unlock(std::string_view entry, const std::uint8_t* header,
                             std::uint8_t check_byte, Reporter& reporter, TraditionalCipher& keys) {
-  if (!given_.empty() && TraditionalCipher::TryHeader(given_, header, check_byte, keys)) return true;
+  if (!given_.empty() && TraditionalCipher::TryHeader(given_, header, check_byte, keys))
+    return true;
   if (!last_good_.empty() && last_good_ != given_ &&
       TraditionalCipher::TryHeader(last_good_, header, check_byte, keys)) {
     return true;

@@ -7,8 +7,9 @@
 namespace unz {
 namespace {
 std::uint32_t Clamp32(std::uint64_t value) {
-  return value > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                           : static_cast<std::uint32_t>(value);
+  return value > std::numeric_limits<std::uint32_t>::max()
+             ? std::numeric_limits<std::uint32_t>::max()
+             : static_cast<std::uint32_t>(value);
 }
 }  // namespace
 
@@ -43,8 +44,7 @@ void Reporter::Skipped(std::int32_t reason, std::string_view name) {
   Send(kUnzActionSkipped, reason, 0, name);
 }
 
-Reporter::PasswordAnswer Reporter::AskPassword(std::string_view entry,
-                                               std::uint32_t repeat_count) {
+Reporter::PasswordAnswer Reporter::AskPassword(std::string_view entry, std::uint32_t repeat_count) {
   PasswordAnswer answer;
   if (callback_ == nullptr) return answer;
   int result = Send(kUnzActionPassword, 0, repeat_count, entry);

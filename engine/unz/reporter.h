@@ -21,7 +21,7 @@ class Reporter {
   void Skipped(std::int32_t reason, std::string_view name);
 
   struct PasswordAnswer {
-    bool given = false;       // the callee answered 1 with a non-empty password
+    bool given = false;  // the callee answered 1 with a non-empty password
     std::string password;
     bool cancel_all = false;  // the callee set the count to 0: no further prompts
   };

@@ -43,8 +43,9 @@ int32_t EngineHarness::RunAgain() {
 
 int EngineHarness::Callback(UnzCallbackRecord* record) {
   auto* self = static_cast<EngineHarness*>(record->caller);
-  self->records.push_back(Recorded{record->action_code, record->error_code, record->size,
-                                   std::string(record->text, strnlen(record->text, sizeof record->text))});
+  self->records.push_back(
+      Recorded{record->action_code, record->error_code, record->size,
+               std::string(record->text, strnlen(record->text, sizeof record->text))});
   if (record->action_code != kUnzActionPassword) return 0;
   if (self->replies.empty()) return 0;
   PasswordReply reply = self->replies.front();

@@ -20,7 +20,7 @@ struct Recorded {
 };
 
 struct PasswordReply {
-  int result;              // 1 = password given, 0 = skip
+  int result;  // 1 = password given, 0 = skip
   std::string password;
   bool cancel_all = false;  // set the count to 0 on return
 };
@@ -36,12 +36,14 @@ class EngineHarness {
   std::vector<Recorded> Of(int32_t action) const;
   std::vector<Recorded> Messages(bool faults_only) const;
   bool HasMessage(int32_t code, const std::string& part) const;
-  std::string Out(const std::string& relative) const { return test_support::ReadFileBytes(folder.Sub("out/" + relative)); }
+  std::string Out(const std::string& relative) const {
+    return test_support::ReadFileBytes(folder.Sub("out/" + relative));
+  }
   bool OutExists(const std::string& relative) const;
 
   test_support::TempFolder folder;
   std::string archive_path;
-  std::string base_dir;              // defaults to <temp>/out, created
+  std::string base_dir;  // defaults to <temp>/out, created
   std::vector<std::string> specs;
   std::string password;
   int32_t password_req_count = 3;

@@ -17,7 +17,8 @@ using test_support::ZipEntrySpec;
 
 std::string Pattern(std::size_t size) {
   std::string s(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>("abcdefghij\n"[i % 11] + (i / 997) % 3);
+  for (std::size_t i = 0; i < size; ++i)
+    s[i] = static_cast<char>("abcdefghij\n"[i % 11] + (i / 997) % 3);
   return s;
 }
 
@@ -34,11 +35,12 @@ TEST(EngineExtract, StoredAndDeflatedWithAndWithoutDescriptors) {
     std::uint16_t method;
     bool descriptor;
     std::size_t size;
-  } cases[] = {{0, false, 0},     {0, false, 1000},   {8, false, 0},    {8, false, 5000},
-               {0, true, 777},    {8, true, 123456},  {8, false, 3u << 20}, {0, false, 9u << 20}};
+  } cases[] = {{0, false, 0},  {0, false, 1000},  {8, false, 0},        {8, false, 5000},
+               {0, true, 777}, {8, true, 123456}, {8, false, 3u << 20}, {0, false, 9u << 20}};
   std::vector<ZipEntrySpec> entries;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    ZipEntrySpec e = Entry("f" + std::to_string(i) + ".bin", Pattern(cases[i].size), cases[i].method);
+    ZipEntrySpec e =
+        Entry("f" + std::to_string(i) + ".bin", Pattern(cases[i].size), cases[i].method);
     e.data_descriptor = cases[i].descriptor;
     entries.push_back(e);
   }
@@ -58,7 +60,9 @@ TEST(EngineExtract, LargeEntryStreamsBeyondTheWholeEntryLimit) {
 
 TEST(EngineExtract, CallbacksCountFilesAndBytes) {
   EngineHarness h;
-  ASSERT_EQ(h.Run(ZipBytes({Entry("a.txt", "hello"), Entry("d/", ""), Entry("b.txt", Pattern(4000), 0)})), 2);
+  ASSERT_EQ(
+      h.Run(ZipBytes({Entry("a.txt", "hello"), Entry("d/", ""), Entry("b.txt", Pattern(4000), 0)})),
+      2);
   ASSERT_FALSE(h.records.empty());
   EXPECT_EQ(h.records.front().action, kUnzActionTotalFiles);
   EXPECT_EQ(h.records.front().size, 2u);
@@ -88,10 +92,9 @@ TEST(EngineExtract, ArchiveAfterAPrefixIsReadAtTheShiftedOffsets) {
 }
 
 TEST(EngineExtract, SpecsMatchWholeNamesIgnoringCaseAndSlashKind) {
-  const std::vector<ZipEntrySpec> entries = {Entry("Word/Document.xml", "doc"),
-                                             Entry("word\\_rels\\document.xml.rels", "rels"),
-                                             Entry("word/other.xml", "other"),
-                                             Entry("document.xml", "root")};
+  const std::vector<ZipEntrySpec> entries = {
+      Entry("Word/Document.xml", "doc"), Entry("word\\_rels\\document.xml.rels", "rels"),
+      Entry("word/other.xml", "other"), Entry("document.xml", "root")};
   struct Case {
     std::vector<std::string> specs;
     std::vector<std::string> expected;  // files below out/, sorted
@@ -99,7 +102,8 @@ TEST(EngineExtract, SpecsMatchWholeNamesIgnoringCaseAndSlashKind) {
       {{"word\\document.xml"}, {"Word/Document.xml"}},
       {{"WORD/_RELS/DOCUMENT.XML.RELS"}, {"word/_rels/document.xml.rels"}},
       {{"word/document.xml", "word\\document.xml", "WORD\\DOCUMENT.XML"}, {"Word/Document.xml"}},
-      {{"*.*", "nothing"}, {"Word/Document.xml", "document.xml", "word/_rels/document.xml.rels", "word/other.xml"}},
+      {{"*.*", "nothing"},
+       {"Word/Document.xml", "document.xml", "word/_rels/document.xml.rels", "word/other.xml"}},
       {{}, {"Word/Document.xml", "document.xml", "word/_rels/document.xml.rels", "word/other.xml"}},
       {{"word/*.xml"}, {}},
       {{"document"}, {}},
@@ -123,7 +127,8 @@ TEST(EngineExtract, DuplicateEntryNamesAreEachProcessed) {
 }
 
 TEST(EngineExtract, DirectoriesFlagKeepsOrDropsStoredFolders) {
-  const std::string archive = ZipBytes({Entry("x/y/z.txt", "deep"), Entry("p\\q.txt", "back"), Entry("top.txt", "t")});
+  const std::string archive =
+      ZipBytes({Entry("x/y/z.txt", "deep"), Entry("p\\q.txt", "back"), Entry("top.txt", "t")});
   EngineHarness with;
   EXPECT_EQ(with.Run(archive), 3);
   EXPECT_EQ(with.Out("x/y/z.txt"), "deep");
@@ -151,7 +156,8 @@ TEST(EngineExtract, OverwriteFlagReplacesOrKeepsExistingFiles) {
   EXPECT_TRUE(keep.Messages(true).empty());
 
   EngineHarness replace;
-  test_support::WriteFileBytes(replace.folder.Sub("out/a.txt"), "old and longer than the new one, surely");
+  test_support::WriteFileBytes(replace.folder.Sub("out/a.txt"),
+                               "old and longer than the new one, surely");
   EXPECT_EQ(replace.Run(archive), 1);
   EXPECT_EQ(replace.Out("a.txt"), "new content");
 }
@@ -224,7 +230,8 @@ TEST(EngineExtract, MissingOrForeignArchiveIsReportedWithoutEntries) {
 }
 
 TEST(EngineExtract, DamagedDirectoryKeepsListedEntriesAndRecoversTheRest) {
-  test_support::BuiltZip built = test_support::BuildZip({Entry("a.txt", "one"), Entry("b.txt", "two"), Entry("c.txt", "three", 0)});
+  test_support::BuiltZip built = test_support::BuildZip(
+      {Entry("a.txt", "one"), Entry("b.txt", "two"), Entry("c.txt", "three", 0)});
   test_support::PutLe32(built.bytes, built.central_header_offsets[1], 0x11111111);
   EngineHarness h;
   EXPECT_EQ(h.Run(built.bytes), 3);
@@ -238,7 +245,8 @@ TEST(EngineExtract, DamagedDirectoryKeepsListedEntriesAndRecoversTheRest) {
 TEST(EngineExtract, ArchiveWithoutDirectoryIsExtractedFromLocalHeaders) {
   ZipEntrySpec described = Entry("word/document.xml", std::string(5000, 'w'));
   described.data_descriptor = true;
-  const std::vector<ZipEntrySpec> entries = {Entry("a.txt", "alpha"), described, Entry("s.bin", "stored", 0)};
+  const std::vector<ZipEntrySpec> entries = {Entry("a.txt", "alpha"), described,
+                                             Entry("s.bin", "stored", 0)};
   test_support::BuiltZip built = test_support::BuildZip(entries);
   // Cut the file where the directory begins: no directory, no end record.
   EngineHarness h;
@@ -257,8 +265,10 @@ TEST(EngineExtract, CutArchiveWithoutDirectoryKeepsTheDecodablePrefix) {
     seed = seed * 1103515245u + 12345u;
     data += "row " + std::to_string(seed >> 8) + "\n";
   }
-  test_support::BuiltZip built = test_support::BuildZip({Entry("first.txt", "whole"), Entry("cut.txt", data)});
-  const std::size_t cut = built.local_header_offsets[1] + (built.central_directory_offset - built.local_header_offsets[1]) / 2;
+  test_support::BuiltZip built =
+      test_support::BuildZip({Entry("first.txt", "whole"), Entry("cut.txt", data)});
+  const std::size_t cut = built.local_header_offsets[1] +
+                          (built.central_directory_offset - built.local_header_offsets[1]) / 2;
   EngineHarness h;
   EXPECT_EQ(h.Run(built.bytes.substr(0, cut)), 2);
   EXPECT_EQ(h.Out("first.txt"), "whole");
@@ -278,10 +288,20 @@ std::string WithZip64End(const test_support::BuiltZip& built, std::size_t prefix
   auto put = [&out](std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
   };
-  put(0x06064B50, 4); put(44, 8); put(45, 2); put(45, 2); put(0, 4); put(0, 4);
-  put(built.local_header_offsets.size(), 8); put(built.local_header_offsets.size(), 8);
-  put(dir_size, 8); put(dir_offset, 8);
-  put(0x07064B50, 4); put(0, 4); put(record_offset - prefix, 8); put(1, 4);
+  put(0x06064B50, 4);
+  put(44, 8);
+  put(45, 2);
+  put(45, 2);
+  put(0, 4);
+  put(0, 4);
+  put(built.local_header_offsets.size(), 8);
+  put(built.local_header_offsets.size(), 8);
+  put(dir_size, 8);
+  put(dir_offset, 8);
+  put(0x07064B50, 4);
+  put(0, 4);
+  put(record_offset - prefix, 8);
+  put(1, 4);
   std::string end = built.bytes.substr(built.end_record_offset, 22);
   test_support::PutLe32(end, 12, 0xFFFFFFFFu);
   test_support::PutLe32(end, 16, 0xFFFFFFFFu);
@@ -292,7 +312,8 @@ TEST(EngineExtract, Zip64EndRecordLocatesTheDirectory) {
   for (std::size_t prefix : {std::size_t{0}, std::size_t{777}}) {
     test_support::ZipBuildOptions options;
     options.prefix = std::string(prefix, 'P');
-    const auto built = test_support::BuildZip({Entry("a.txt", "one"), Entry("b/c.txt", "two", 0)}, options);
+    const auto built =
+        test_support::BuildZip({Entry("a.txt", "one"), Entry("b/c.txt", "two", 0)}, options);
     EngineHarness h;
     EXPECT_EQ(h.Run(WithZip64End(built, prefix)), 2) << prefix;
     EXPECT_EQ(h.Out("a.txt"), "one");
@@ -314,18 +335,39 @@ TEST(EngineExtract, Zip64ExtraFieldGivesTheSize) {
 }
 
 TEST(EngineExtract, DosNamesAreMatchedAndWrittenAsUtf8) {
-  ZipEntrySpec dos = Entry("Gr\x81\xE1" "e.txt", "hello");  // code page 437: u-umlaut, sharp s
+  ZipEntrySpec dos = Entry(
+      "Gr\x81\xE1"
+      "e.txt",
+      "hello");  // code page 437: u-umlaut, sharp s
   dos.host_system = 0;
-  ZipEntrySpec unix_name = Entry("Gr\xC3\xBC\xC3\x9F" "e2.txt", "utf8");
-  ZipEntrySpec flagged = Entry("Gr\xC3\xBC\xC3\x9F" "e3.txt", "flagged");
+  ZipEntrySpec unix_name = Entry(
+      "Gr\xC3\xBC\xC3\x9F"
+      "e2.txt",
+      "utf8");
+  ZipEntrySpec flagged = Entry(
+      "Gr\xC3\xBC\xC3\x9F"
+      "e3.txt",
+      "flagged");
   flagged.host_system = 0;
   flagged.utf8_name = true;
   EngineHarness h;
-  h.specs = {"GR\xC3\xBC\xC3\x9F" "E.TXT", "gr\xC3\xBC\xC3\x9F" "e2.txt", "gr\xC3\xBC\xC3\x9F" "e3.txt"};
+  h.specs = {
+      "GR\xC3\xBC\xC3\x9F"
+      "E.TXT",
+      "gr\xC3\xBC\xC3\x9F"
+      "e2.txt",
+      "gr\xC3\xBC\xC3\x9F"
+      "e3.txt"};
   EXPECT_EQ(h.Run(ZipBytes({dos, unix_name, flagged})), 3);
-  EXPECT_EQ(h.Out("Gr\xC3\xBC\xC3\x9F" "e.txt"), "hello");
-  EXPECT_EQ(h.Out("Gr\xC3\xBC\xC3\x9F" "e2.txt"), "utf8");
-  EXPECT_EQ(h.Out("Gr\xC3\xBC\xC3\x9F" "e3.txt"), "flagged");
+  EXPECT_EQ(h.Out("Gr\xC3\xBC\xC3\x9F"
+                  "e.txt"),
+            "hello");
+  EXPECT_EQ(h.Out("Gr\xC3\xBC\xC3\x9F"
+                  "e2.txt"),
+            "utf8");
+  EXPECT_EQ(h.Out("Gr\xC3\xBC\xC3\x9F"
+                  "e3.txt"),
+            "flagged");
 }
 
 }  // namespace

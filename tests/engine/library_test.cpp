@@ -13,7 +13,6 @@
 
 namespace {
 
-
 int Record(UnzCallbackRecord* record) {
   static_cast<std::vector<UnzCallbackRecord>*>(record->caller)->push_back(*record);
   return 0;

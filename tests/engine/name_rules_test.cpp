@@ -19,22 +19,14 @@ TEST(EntryNameRules, SplitsAndRefuses) {
     NameVerdict verdict;
     std::string joined;
   } cases[] = {
-      {"a.txt", NameVerdict::kOk, "a.txt"},
-      {"a/b\\c.txt", NameVerdict::kOk, "a|b|c.txt"},
-      {"a//./b", NameVerdict::kOk, "a|b"},
-      {"..a/b..", NameVerdict::kOk, "..a|b.."},
-      {"dir/", NameVerdict::kFolderOnly, ""},
-      {"dir\\", NameVerdict::kFolderOnly, ""},
-      {"", NameVerdict::kFolderOnly, ""},
-      {"a/.", NameVerdict::kFolderOnly, ""},
-      {"..", NameVerdict::kUnsafe, ""},
-      {"a/../b", NameVerdict::kUnsafe, ""},
-      {"/abs", NameVerdict::kUnsafe, ""},
-      {"\\abs", NameVerdict::kUnsafe, ""},
-      {"c:x", NameVerdict::kUnsafe, ""},
-      {"Z:\\x", NameVerdict::kUnsafe, ""},
-      {"1:x", NameVerdict::kOk, "1:x"},
-      {std::string("a\0b", 3), NameVerdict::kUnsafe, ""},
+      {"a.txt", NameVerdict::kOk, "a.txt"},   {"a/b\\c.txt", NameVerdict::kOk, "a|b|c.txt"},
+      {"a//./b", NameVerdict::kOk, "a|b"},    {"..a/b..", NameVerdict::kOk, "..a|b.."},
+      {"dir/", NameVerdict::kFolderOnly, ""}, {"dir\\", NameVerdict::kFolderOnly, ""},
+      {"", NameVerdict::kFolderOnly, ""},     {"a/.", NameVerdict::kFolderOnly, ""},
+      {"..", NameVerdict::kUnsafe, ""},       {"a/../b", NameVerdict::kUnsafe, ""},
+      {"/abs", NameVerdict::kUnsafe, ""},     {"\\abs", NameVerdict::kUnsafe, ""},
+      {"c:x", NameVerdict::kUnsafe, ""},      {"Z:\\x", NameVerdict::kUnsafe, ""},
+      {"1:x", NameVerdict::kOk, "1:x"},       {std::string("a\0b", 3), NameVerdict::kUnsafe, ""},
   };
   for (const Case& c : cases) {
     unz::SplitName split;
@@ -51,7 +43,7 @@ TEST(SpecMatcherRules, FoldsCaseAndSlashesOnly) {
   EXPECT_TRUE(m.Matches("WORD\\DOCUMENT.XML"));
   EXPECT_FALSE(m.Matches("word/document.xm"));
   EXPECT_FALSE(m.Matches("xword/document.xml"));
-  EXPECT_TRUE(m.Matches("Äb.TXT"));   // ASCII letters fold, other bytes compare exactly
+  EXPECT_TRUE(m.Matches("Äb.TXT"));  // ASCII letters fold, other bytes compare exactly
   EXPECT_FALSE(m.Matches("äb.txt"));
   EXPECT_TRUE(unz::SpecMatcher({}).MatchesAll());
   EXPECT_TRUE(unz::SpecMatcher({"*.*", "x"}).MatchesAll());

@@ -10,8 +10,8 @@ namespace {
 
 using test_support::ZipEntrySpec;
 
-ZipEntrySpec Secret(std::string name, std::string data, std::string password, std::uint16_t method = 8,
-                    bool descriptor = false) {
+ZipEntrySpec Secret(std::string name, std::string data, std::string password,
+                    std::uint16_t method = 8, bool descriptor = false) {
   ZipEntrySpec e;
   e.name = std::move(name);
   e.data = std::move(data);
@@ -31,11 +31,12 @@ TEST(EnginePassword, GivenPasswordOpensEveryKindOfEntry) {
   const std::string big(200000, 'k');
   EngineHarness h;
   h.password = "open sesame";
-  EXPECT_EQ(h.Run(test_support::ZipBytes({Secret("a.txt", "deflated secret", "open sesame"),
-                                          Secret("b.txt", "stored secret", "open sesame", 0),
-                                          Secret("c.txt", "descriptor secret", "open sesame", 8, true),
-                                          Secret("d.txt", big, "open sesame")})),
-            4);
+  EXPECT_EQ(
+      h.Run(test_support::ZipBytes({Secret("a.txt", "deflated secret", "open sesame"),
+                                    Secret("b.txt", "stored secret", "open sesame", 0),
+                                    Secret("c.txt", "descriptor secret", "open sesame", 8, true),
+                                    Secret("d.txt", big, "open sesame")})),
+      4);
   EXPECT_EQ(h.Out("a.txt"), "deflated secret");
   EXPECT_EQ(h.Out("b.txt"), "stored secret");
   EXPECT_EQ(h.Out("c.txt"), "descriptor secret");
@@ -70,7 +71,8 @@ TEST(EnginePassword, RightPasswordOnTheSecondTryIsRememberedForTheNextEntry) {
 TEST(EnginePassword, SkipAnswerSkipsOnlyThatEntry) {
   EngineHarness h;
   h.replies = {{0, ""}, {1, "b"}};
-  EXPECT_EQ(h.Run(test_support::ZipBytes({Secret("a.txt", "A", "a"), Secret("b.txt", "B", "b")})), 1);
+  EXPECT_EQ(h.Run(test_support::ZipBytes({Secret("a.txt", "A", "a"), Secret("b.txt", "B", "b")})),
+            1);
   EXPECT_EQ(RequestCounts(h), (std::vector<std::uint32_t>{3, 3}));
   EXPECT_FALSE(h.OutExists("a.txt"));
   EXPECT_EQ(h.Out("b.txt"), "B");

@@ -23,8 +23,9 @@ ZipEntrySpec Entry(std::string name, std::string data, std::uint16_t method = 8)
 }
 
 TEST(EngineSafety, TraversalNamesAreRefusedAndNothingLandsOutside) {
-  const char* names[] = {"../x.txt", "/etc/x.txt", "\\etc\\x.txt", "C:\\x.txt", "C:x.txt",
-                         "a/../../x.txt", "a\\..\\..\\x.txt", "a/..", "..\\x.txt", "ok/../x.txt"};
+  const char* names[] = {"../x.txt",  "/etc/x.txt",    "\\etc\\x.txt",     "C:\\x.txt",
+                         "C:x.txt",   "a/../../x.txt", "a\\..\\..\\x.txt", "a/..",
+                         "..\\x.txt", "ok/../x.txt"};
   for (bool directories : {true, false}) {
     for (const char* name : names) {
       EngineHarness h;
@@ -112,9 +113,9 @@ TEST(EngineSafety, FolderThatCannotBeMadeGivesCheckdirErrorWithCodeZero) {
 
 TEST(EngineSafety, OverlappingEntriesAreRefused) {
   // Two central entries pointing at the same local data: the classic overlap bomb.
-  test_support::BuiltZip built = test_support::BuildZip({Entry("a.txt", std::string(5000, 'a')),
-                                                         Entry("b.txt", std::string(5000, 'b')),
-                                                         Entry("c.txt", "c")});
+  test_support::BuiltZip built =
+      test_support::BuildZip({Entry("a.txt", std::string(5000, 'a')),
+                              Entry("b.txt", std::string(5000, 'b')), Entry("c.txt", "c")});
   const std::size_t offset_field = 42;
   test_support::PutLe32(built.bytes, built.central_header_offsets[1] + offset_field,
                         static_cast<std::uint32_t>(built.local_header_offsets[0] + 10));

@@ -12,7 +12,8 @@ using test_support::ZipEntrySpec;
 
 std::string Text(std::size_t size) {
   std::string s;
-  for (std::size_t i = 0; s.size() < size; ++i) s += "line " + std::to_string(i * 7919 % 100003) + " of the text\n";
+  for (std::size_t i = 0; s.size() < size; ++i)
+    s += "line " + std::to_string(i * 7919 % 100003) + " of the text\n";
   s.resize(size);
   return s;
 }
@@ -30,8 +31,9 @@ ZipEntrySpec Entry(std::string name, std::string data, std::uint16_t method = 8)
 std::string CutFirstEntry(const std::vector<ZipEntrySpec>& entries, std::size_t keep_bytes) {
   test_support::BuiltZip built = test_support::BuildZip(entries);
   const std::size_t data_start = built.local_header_offsets[0] + 30 + entries[0].name.size();
-  const std::size_t data_end = built.local_header_offsets.size() > 1 ? built.local_header_offsets[1]
-                                                                      : built.central_directory_offset;
+  const std::size_t data_end = built.local_header_offsets.size() > 1
+                                   ? built.local_header_offsets[1]
+                                   : built.central_directory_offset;
   const std::size_t removed = data_end - (data_start + keep_bytes);
   std::string bytes = built.bytes.substr(0, data_start + keep_bytes) + built.bytes.substr(data_end);
   // Later local offsets and the stored directory offset move back by what was removed.
@@ -73,7 +75,9 @@ TEST(EngineSalvage, EntryCutOffUnderItsSuccessorCountsAsOverlap) {
   const std::string data = Text(200000);
   const std::string compressed = test_support::DeflateRaw(data);
   EngineHarness h;
-  EXPECT_EQ(h.Run(CutFirstEntry({Entry("cut.txt", data), Entry("next.txt", "next")}, compressed.size() / 2)), 0);
+  EXPECT_EQ(h.Run(CutFirstEntry({Entry("cut.txt", data), Entry("next.txt", "next")},
+                                compressed.size() / 2)),
+            0);
   EXPECT_TRUE(h.HasMessage(unz::kErrOverlap, "cut.txt"));
   EXPECT_TRUE(h.HasMessage(unz::kErrOverlap, "next.txt"));
 }
@@ -92,7 +96,8 @@ TEST(EngineSalvage, DamagedDeflateStreamKeepsWhatDecodedBeforeTheFault) {
   const std::size_t data_start = built.local_header_offsets[0] + 30 + 7;
   const std::size_t compressed = built.central_directory_offset - data_start;
   // Garbage in the middle of the stream.
-  for (std::size_t i = compressed / 2; i < compressed / 2 + 64; ++i) built.bytes[data_start + i] = '\xFF';
+  for (std::size_t i = compressed / 2; i < compressed / 2 + 64; ++i)
+    built.bytes[data_start + i] = '\xFF';
   EngineHarness h;
   EXPECT_EQ(h.Run(built.bytes), 1);
   // Whatever the garbage decodes to, the part before it is there and one fault is reported.

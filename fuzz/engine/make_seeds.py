@@ -21,11 +21,36 @@ def build(entries, prefix=b""):
     out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central), cd, 0)
     return bytes(out)
 
+def crc_byte(c, b):
+    return (zlib.crc32(bytes([b]), c ^ 0xFFFFFFFF) ^ 0xFFFFFFFF) & 0xFFFFFFFF
+
+def encrypt(password, data, check):
+    k = [0x12345678, 0x23456789, 0x34567890]
+    def update(p):
+        k[0] = crc_byte(k[0], p)
+        k[1] = ((k[1] + (k[0] & 0xFF)) * 134775813 + 1) & 0xFFFFFFFF
+        k[2] = crc_byte(k[2], k[1] >> 24)
+    for ch in password:
+        update(ch)
+    out = bytearray()
+    for p in bytes(range(11)) + bytes([check]) + data:
+        t = (k[2] | 2) & 0xFFFF
+        out.append(p ^ (((t * (t ^ 1)) >> 8) & 0xFF))
+        update(p)
+    return bytes(out)
+
+def secret(name, data, password):
+    e = entry(name, data)
+    e["payload"] = encrypt(password, e["payload"], zlib.crc32(data) >> 24)
+    e["flags"] = 1
+    return e
+
 os.makedirs("seeds", exist_ok=True)
 text = b"<w:p><w:t>Hello salvage</w:t></w:p>" * 20
 seeds = {
     "two_entries.zip": build([entry("word/document.xml", text), entry("a.txt", b"stored", 0)]),
     "prefixed.zip": build([entry("x.bin", bytes(range(256)) * 4)], prefix=b"STUB" * 8),
+    "encrypted.zip": build([secret("s.txt", b"secret text " * 10, b"pw"), entry("p.txt", b"plain")]),
     "dirs.zip": build([entry("d/", b"", 0), entry("d/e/f.txt", b"f" * 100), entry("../up", b"u", 0)]),
 }
 for name, data in seeds.items():

@@ -22,7 +22,8 @@ std::string WriteArchive(const test_support::TempFolder& folder, const std::stri
 std::vector<std::string> WriteSplitArchive(const test_support::TempFolder& folder,
                                            const std::string& stem,
                                            const test_support::BuiltZip& built,
-                                           const std::vector<std::size_t>& cut_points) {
+                                           const std::vector<std::size_t>& cut_points,
+                                           bool directory_alone) {
   // Stream of the set: the marker, then every local header and its data.
   std::string stream = "PK\x07\x08";
   stream += built.bytes.substr(0, built.central_directory_offset);
@@ -48,18 +49,26 @@ std::vector<std::string> WriteSplitArchive(const test_support::TempFolder& folde
     test_support::PutLe32(directory, at + 42, static_cast<std::uint32_t>(in_stream - starts[disk]));
   }
 
-  const std::size_t last = starts.size() - 1;
+  std::size_t directory_offset = 0;
+  const std::size_t last_data = starts.size() - 1;
+  const std::size_t last = directory_alone ? last_data + 1 : last_data;
   std::vector<std::string> paths;
-  for (std::size_t d = 0; d < starts.size(); ++d) {
-    std::size_t end = d == last ? stream.size() : starts[d + 1];
-    std::string part = stream.substr(starts[d], end - starts[d]);
+  for (std::size_t d = 0; d <= last; ++d) {
+    std::string part;
+    if (d <= last_data) {
+      std::size_t end = d == last_data ? stream.size() : starts[d + 1];
+      part = stream.substr(starts[d], end - starts[d]);
+    }
     std::string name;
+    if (d == last_data) {
+      directory_offset = part.size();
+      part += directory;
+    }
     if (d == last) {
       std::string record = built.bytes.substr(built.end_record_offset);
       test_support::PutLe16(record, 4, static_cast<std::uint16_t>(last));
-      test_support::PutLe16(record, 6, static_cast<std::uint16_t>(last));
-      test_support::PutLe32(record, 16, static_cast<std::uint32_t>(part.size()));
-      part += directory;
+      test_support::PutLe16(record, 6, static_cast<std::uint16_t>(last_data));
+      test_support::PutLe32(record, 16, static_cast<std::uint32_t>(directory_offset));
       part += record;
       name = stem + ".zip";
     } else {

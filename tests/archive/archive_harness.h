@@ -34,10 +34,12 @@ std::string WriteArchive(const test_support::TempFolder& folder, const std::stri
                          const std::string& bytes);
 
 // A split set made from one archive: "<stem>.z01" ... and "<stem>.zip" last, in the layout
-// spanning tools write (a marker first, offsets relative to each part).
+// spanning tools write (a marker first, offsets relative to each part). With `directory_alone`
+// the directory closes the part before the last, and the last holds only the end record.
 std::vector<std::string> WriteSplitArchive(const test_support::TempFolder& folder,
                                            const std::string& stem,
                                            const test_support::BuiltZip& built,
-                                           const std::vector<std::size_t>& cut_points);
+                                           const std::vector<std::size_t>& cut_points,
+                                           bool directory_alone = false);
 
 }  // namespace archive_test

@@ -56,6 +56,30 @@ TEST_F(MultiDisk, ListedLikeTheWholeArchive) {
   EXPECT_EQ(JoinedFilesIn(temp), 0);
 }
 
+TEST(MultiDiskSet, DirectoryOnAnEarlierPart) {
+  test_support::TempFolder folder;
+  test_support::TempFolder temp;
+  auto built = BuildZip(Entries());
+  auto parts = WriteSplitArchive(folder, "early", built, {2500}, true);
+  ASSERT_EQ(parts.size(), 3u);
+  Harness h;
+  h.zip.TempDir = temp.str();
+  h.zip.SetZipFileName(parts.back());
+  EXPECT_TRUE(h.messages.empty());
+  EXPECT_EQ(h.Names(), (std::vector<std::string>{"one.txt", "dir/two.txt", "three.txt"}));
+  EXPECT_EQ(h.zip.DirEntries()[2].RelOffLocalHdr, built.local_header_offsets[2]);
+  EXPECT_EQ(JoinedFilesIn(temp), 0);
+
+  // Without the earlier parts the directory cannot be reached; a removable drive asks for it.
+  std::filesystem::remove(parts[1]);
+  h.files.drive_type = platform::DriveType::kRemovable;
+  h.zip.SetZipFileName(parts.back());
+  EXPECT_EQ(h.dialogs.log,
+            (std::vector<std::string>{"disk:Please insert disk volume 2 of 3\nin drive: " +
+                                      folder.Sub("early.z02")}));
+  EXPECT_EQ(h.zip.Count(), 0);
+}
+
 TEST_F(MultiDisk, LastPartAloneIsListedFromItsOwnDirectory) {
   std::filesystem::remove(parts[0]);
   std::filesystem::remove(parts[1]);

@@ -49,8 +49,8 @@ struct TZipArchive::Impl {
 
   std::string zip_file_name;
   ListingState listing;
-  EndRecord end_record;        // of the archive file itself, for joining a multi-disk set
-  bool multi_disk = false;     // numbered parts beside the archive were joined for the listing
+  EndRecord end_record;     // of the archive file itself, for joining a multi-disk set
+  bool multi_disk = false;  // numbered parts beside the archive were joined for the listing
   bool fixed_drive = true;
   int err_code = 0;
   std::string message;

@@ -49,9 +49,8 @@ std::string TZipArchive::Impl::LibraryPath(std::string_view file_name) const {
   const std::string& folder = owner.LibraryDirectory;
   // Without a folder the system's search (and the programs' run path) finds the library.
   if (folder.empty()) return std::string(file_name);
-  std::string base = folder[0] == '.'
-                         ? platform::IncludeTrailingDelimiter(owner.ProgramDir) + folder
-                         : folder;
+  std::string base =
+      folder[0] == '.' ? platform::IncludeTrailingDelimiter(owner.ProgramDir) + folder : folder;
   return platform::IncludeTrailingDelimiter(base) + std::string(file_name);
 }
 

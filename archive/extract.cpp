@@ -50,8 +50,8 @@ void TZipArchive::Impl::Extract() {
   try {
     std::string archive_path = zip_file_name;
     if (multi_disk) {
-      joined_path = JoinParts(platform::MakeAbsolute(zip_file_name, files.CurrentFolder()),
-                              end_record);
+      joined_path =
+          JoinParts(platform::MakeAbsolute(zip_file_name, files.CurrentFolder()), end_record);
       archive_path = joined_path;
     }
     unz.Take(kHoldExtraction, LibraryPath(unz.FileName()), true);

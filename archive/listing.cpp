@@ -235,8 +235,7 @@ void ReadCentralDirectory(const ByteSource& source, std::int64_t offset, const E
                         ? platform::Cp437ToUtf8(bytes)
                         : std::string(bytes);
 
-    const bool folder_only =
-        e.FileName.empty() || e.FileName.back() == platform::kPathDelimiter;
+    const bool folder_only = e.FileName.empty() || e.FileName.back() == platform::kPathDelimiter;
     if (folder_only) {
       ++state.skipped;
       if (!use_dir_only_entries) continue;

@@ -15,7 +15,7 @@ namespace archive {
 
 // The end-of-central-directory record as found.
 struct EndRecord {
-  std::uint64_t offset = 0;        // file offset of its signature
+  std::uint64_t offset = 0;  // file offset of its signature
   std::uint16_t this_disk = 0;
   std::uint16_t directory_disk = 0;
   std::uint16_t entries_this_disk = 0;

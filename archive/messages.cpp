@@ -33,7 +33,8 @@ const std::vector<MessageRow>& MessageTable() {
       {kMsgNotAZip, "This archive is not a valid Zip archive"},
       {kMsgFirstDisk,
        "This is the first disk in a backup set,\nplease insert the last disk of this set"},
-      {kMsgNthDisk, "This is the %dth disk in a backup set,\nplease insert the last disk of this set"},
+      {kMsgNthDisk,
+       "This is the %dth disk in a backup set,\nplease insert the last disk of this set"},
       {kMsgFirstFile,
        "This is the first file in a backup set,\nplease choose the last file of this set"},
   };

@@ -21,8 +21,8 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 std::string PartName(std::string_view last_path, int number) {
   std::string_view ext = platform::ExtractFileExt(last_path);
   std::string_view stem = last_path.substr(0, last_path.size() - ext.size());
-  const bool upper = !ext.empty() && platform::UpperCase(ext) == ext &&
-                     platform::LowerCase(ext) != ext;
+  const bool upper =
+      !ext.empty() && platform::UpperCase(ext) == ext && platform::LowerCase(ext) != ext;
   char digits[16];
   std::snprintf(digits, sizeof digits, "%02d", number);
   return std::string(stem) + (upper ? ".Z" : ".z") + digits;

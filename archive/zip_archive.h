@@ -17,14 +17,24 @@ namespace archive {
 
 // Progress kinds, in this order.
 enum class ProgressType {
-  NewFile, ProgressUpdate, EndOfBatch, TotalFiles2Process, TotalSize2Process, NewExtra, ExtraUpdate
+  NewFile,
+  ProgressUpdate,
+  EndOfBatch,
+  TotalFiles2Process,
+  TotalSize2Process,
+  NewExtra,
+  ExtraUpdate
 };
 
 enum class PasswordButton { pwbOk, pwbCancel, pwbCancelAll, pwbAbort };
 
 // Extraction option bits.
 enum ExtrOption : unsigned {
-  ExtrDirNames = 1, ExtrOverWrite = 2, ExtrFreshen = 4, ExtrUpdate = 8, ExtrTest = 16,
+  ExtrDirNames = 1,
+  ExtrOverWrite = 2,
+  ExtrFreshen = 4,
+  ExtrUpdate = 8,
+  ExtrTest = 16,
   ExtrForceDirs = 32
 };
 
@@ -53,8 +63,8 @@ struct ZipDirEntry {
 };
 
 using MessageEvent = std::function<void(int ErrCode, const std::string& Message)>;
-using ProgressEvent =
-    std::function<void(ProgressType ProgrType, const std::string& Filename, std::uint32_t FileSize)>;
+using ProgressEvent = std::function<void(ProgressType ProgrType, const std::string& Filename,
+                                         std::uint32_t FileSize)>;
 using ItemProgressEvent =
     std::function<void(const std::string& Item, std::uint32_t TotalSize, int PerCent)>;
 using PasswordErrorEvent =
@@ -78,7 +88,7 @@ class TZipArchive {
   const std::vector<ZipDirEntry>& DirEntries() const;
   std::uint64_t ArchiveSize() const;
   const std::string& ZipComment() const;
-  int ErrCode() const;               // last error number
+  int ErrCode() const;                 // last error number
   const std::string& Message() const;  // last message
 
   // Explicit library loads (start-up): zip engine first, then unzip engine. A library that is

@@ -39,10 +39,11 @@ std::vector<std::string> WriteSplitArchive(const test_support::TempFolder& folde
       built.central_directory_offset, built.end_record_offset - built.central_directory_offset);
   for (std::uint64_t header : built.central_header_offsets) {
     std::size_t at = static_cast<std::size_t>(header - built.central_directory_offset);
-    std::uint32_t local = static_cast<std::uint8_t>(directory[at + 42]) |
-                          (static_cast<std::uint8_t>(directory[at + 43]) << 8) |
-                          (static_cast<std::uint8_t>(directory[at + 44]) << 16) |
-                          (static_cast<std::uint32_t>(static_cast<std::uint8_t>(directory[at + 45])) << 24);
+    std::uint32_t local =
+        static_cast<std::uint8_t>(directory[at + 42]) |
+        (static_cast<std::uint8_t>(directory[at + 43]) << 8) |
+        (static_cast<std::uint8_t>(directory[at + 44]) << 16) |
+        (static_cast<std::uint32_t>(static_cast<std::uint8_t>(directory[at + 45])) << 24);
     std::size_t in_stream = local + 4;
     std::size_t disk = disk_of(in_stream);
     test_support::PutLe16(directory, at + 34, static_cast<std::uint16_t>(disk));

@@ -24,7 +24,9 @@ struct Harness {
 
   Harness() {
     files.drive_type = platform::DriveType::kFixed;
-    zip.OnMessage = [this](int code, const std::string& text) { messages.emplace_back(code, text); };
+    zip.OnMessage = [this](int code, const std::string& text) {
+      messages.emplace_back(code, text);
+    };
   }
   std::vector<std::string> Names() const;
 };

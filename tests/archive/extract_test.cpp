@@ -43,8 +43,8 @@ class ExtractTest : public ::testing::Test {
 TEST_F(ExtractTest, ParameterBlockFollowsTheSettings) {
   h.zip.SetZipFileName(path);
   h.zip.ExtrBaseDir = folder.str();
-  h.zip.ExtrOptions = archive::ExtrDirNames | archive::ExtrOverWrite | archive::ExtrFreshen |
-                      archive::ExtrUpdate;
+  h.zip.ExtrOptions =
+      archive::ExtrDirNames | archive::ExtrOverWrite | archive::ExtrFreshen | archive::ExtrUpdate;
   h.zip.Password = "pw";
   h.zip.PasswordReqCount = 3;
   h.zip.Verbose = false;
@@ -97,17 +97,19 @@ TEST_F(ExtractTest, ChecksBeforeTheEngine) {
     Messages messages;
   };
   test_support::TempFolder other;
-  const std::string dirs_only = WriteArchive(
-      other, "dirs.zip", test_support::ZipBytes({{.name = "only/", .data = ""}}));
+  const std::string dirs_only =
+      WriteArchive(other, "dirs.zip", test_support::ZipBytes({{.name = "only/", .data = ""}}));
   const std::string not_zip = WriteArchive(other, "bad.zip", std::string(40, 'b'));
   for (const Check& c : std::vector<Check>{
            {"", "Error - no zip file specified!\r\n", {{0, "Error - no zip file specified!"}}},
-           {other.Sub("missing.zip"), "Input file does not exist\r\n",
+           {other.Sub("missing.zip"),
+            "Input file does not exist\r\n",
             {{0, "Input file does not exist"}}},
            {dirs_only, "Zip file could not be opened\r\n", {{0, "Zip file could not be opened"}}},
            // The listing's own error is the only message.
-           {not_zip, "This archive is not a valid Zip archive\r\n"
-                     "This archive is not a valid Zip archive\r\n",
+           {not_zip,
+            "This archive is not a valid Zip archive\r\n"
+            "This archive is not a valid Zip archive\r\n",
             {{11036, "This archive is not a valid Zip archive"},
              {11036, "This archive is not a valid Zip archive"}}},
        }) {
@@ -222,8 +224,8 @@ class PasswordCases : public ExtractTest, public ::testing::WithParamInterface<P
 
 TEST_P(PasswordCases, AnswerWrittenBack) {
   const PasswordCase& c = GetParam();
-  engine->script = {{.action = kUnzActionPassword, .size = 3, .text = "d/b.txt",
-                     .is_operation_zip = 0}};
+  engine->script = {
+      {.action = kUnzActionPassword, .size = 3, .text = "d/b.txt", .is_operation_zip = 0}};
   struct Seen {
     bool is_zip;
     std::string for_file;
@@ -248,19 +250,19 @@ TEST_P(PasswordCases, AnswerWrittenBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, PasswordCases,
-    ::testing::Values(
-        PasswordCase{"ok", PasswordButton::pwbOk, "secret", 1, 3, "secret"},
-        PasswordCase{"ok_empty", PasswordButton::pwbOk, "", 0, 3, "d/b.txt"},
-        PasswordCase{"ok_long", PasswordButton::pwbOk, std::string(100, 'p'), 1, 3,
-                     std::string(80, 'p')},
-        PasswordCase{"cancel", PasswordButton::pwbCancel, "typed", 0, 3, "d/b.txt"},
-        PasswordCase{"cancel_all", PasswordButton::pwbCancelAll, "typed", 0, 0, "d/b.txt"},
-        PasswordCase{"abort", PasswordButton::pwbAbort, "", 0, 0, "d/b.txt"}),
+    ::testing::Values(PasswordCase{"ok", PasswordButton::pwbOk, "secret", 1, 3, "secret"},
+                      PasswordCase{"ok_empty", PasswordButton::pwbOk, "", 0, 3, "d/b.txt"},
+                      PasswordCase{"ok_long", PasswordButton::pwbOk, std::string(100, 'p'), 1, 3,
+                                   std::string(80, 'p')},
+                      PasswordCase{"cancel", PasswordButton::pwbCancel, "typed", 0, 3, "d/b.txt"},
+                      PasswordCase{"cancel_all", PasswordButton::pwbCancelAll, "typed", 0, 0,
+                                   "d/b.txt"},
+                      PasswordCase{"abort", PasswordButton::pwbAbort, "", 0, 0, "d/b.txt"}),
     [](const ::testing::TestParamInfo<PasswordCase>& p) { return std::string(p.param.label); });
 
 TEST_F(ExtractTest, PasswordRequestWithoutHandlerSkips) {
-  engine->script = {{.action = kUnzActionPassword, .size = 3, .text = "a.txt",
-                     .is_operation_zip = 1}};
+  engine->script = {
+      {.action = kUnzActionPassword, .size = 3, .text = "a.txt", .is_operation_zip = 1}};
   h.zip.SetZipFileName(path);
   h.zip.Password = "known";
   h.zip.Extract();

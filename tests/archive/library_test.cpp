@@ -14,7 +14,8 @@ TEST(Library, MissingLibrariesAreReportedByFileName) {
   h.zip.LibraryDirectory = empty.str();
   h.zip.Load_Zip_Dll();
   h.zip.Load_Unz_Dll();
-  EXPECT_EQ(h.console.text(), "Failed to load libzipengine.so\r\nFailed to load libunzengine.so\r\n");
+  EXPECT_EQ(h.console.text(),
+            "Failed to load libzipengine.so\r\nFailed to load libunzengine.so\r\n");
   EXPECT_EQ(h.messages, (Messages{{10650, "Failed to load libzipengine.so"},
                                   {10650, "Failed to load libunzengine.so"}}));
   EXPECT_EQ(h.zip.UnzVers(), 0);
@@ -107,7 +108,8 @@ TEST(Library, ExtractionNeedsVersion172) {
   h.zip.Extract();
   EXPECT_EQ(engine->calls, 0);
   EXPECT_EQ(h.console.text(), "Unable to load libunzengine.so - It is old or corrupt\r\n");
-  EXPECT_EQ(h.messages, (Messages{{10651, "Unable to load libunzengine.so - It is old or corrupt"}}));
+  EXPECT_EQ(h.messages,
+            (Messages{{10651, "Unable to load libunzengine.so - It is old or corrupt"}}));
   EXPECT_EQ(h.zip.UnzVers(), 160);  // the start-up hold keeps it
   EXPECT_TRUE(h.zip.FSpecArgs.empty());
 }

@@ -1,11 +1,12 @@
 // The listing: end record search, its warnings and failures, damaged directories, names, and
 // exactly what reaches the console and OnMessage in each case.
+#include "archive/listing.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "archive/byte_source.h"
-#include "archive/listing.h"
 #include "tests/archive/archive_harness.h"
 
 namespace archive_test {
@@ -83,35 +84,62 @@ INSTANTIATE_TEST_SUITE_P(
     Archive, ListingCases,
     ::testing::Values(
         ListingCase{"whole", "ok.zip", [] { return ZipBytes(ThreeEntries()); }, "", {}, kAll},
-        ListingCase{"empty_file", "empty.zip", [] { return std::string(); },
-                    std::string(kNotAZip) + "\r\n", {{11036, kNotAZip}}, {}},
-        ListingCase{"text_file", "notes.zip",
-                    [] { return std::string(5000, 'n'); }, std::string(kNotAZip) + "\r\n",
-                    {{11036, kNotAZip}}, {}},
-        ListingCase{"end_record_cut_short", "cut.zip", [] { return CutAt(10); },
-                    std::string(kNotAZip) + "\r\n", {{11036, kNotAZip}}, {}},
-        ListingCase{"end_record_lost", "cut.zip", [] { return CutAt(22); },
-                    std::string(kNotAZip) + "\r\n", {{11036, kNotAZip}}, {}},
-        ListingCase{"cut_in_directory", "cut.zip", [] { return CutAt(60); },
-                    std::string(kNotAZip) + "\r\n", {{11036, kNotAZip}}, {}},
-        ListingCase{"cut_in_data", "cut.zip",
+        ListingCase{"empty_file",
+                    "empty.zip",
+                    [] { return std::string(); },
+                    std::string(kNotAZip) + "\r\n",
+                    {{11036, kNotAZip}},
+                    {}},
+        ListingCase{"text_file",
+                    "notes.zip",
+                    [] { return std::string(5000, 'n'); },
+                    std::string(kNotAZip) + "\r\n",
+                    {{11036, kNotAZip}},
+                    {}},
+        ListingCase{"end_record_cut_short",
+                    "cut.zip",
+                    [] { return CutAt(10); },
+                    std::string(kNotAZip) + "\r\n",
+                    {{11036, kNotAZip}},
+                    {}},
+        ListingCase{"end_record_lost",
+                    "cut.zip",
+                    [] { return CutAt(22); },
+                    std::string(kNotAZip) + "\r\n",
+                    {{11036, kNotAZip}},
+                    {}},
+        ListingCase{"cut_in_directory",
+                    "cut.zip",
+                    [] { return CutAt(60); },
+                    std::string(kNotAZip) + "\r\n",
+                    {{11036, kNotAZip}},
+                    {}},
+        ListingCase{"cut_in_data",
+                    "cut.zip",
                     [] { return ZipBytes(ThreeEntries()).substr(0, 100); },
-                    std::string(kNotAZip) + "\r\n", {{11036, kNotAZip}}, {}},
-        ListingCase{"numbered_part", "part001.zip", [] { return std::string(300, 'p'); },
+                    std::string(kNotAZip) + "\r\n",
+                    {{11036, kNotAZip}},
+                    {}},
+        ListingCase{"numbered_part",
+                    "part001.zip",
+                    [] { return std::string(300, 'p'); },
                     "This is the 1th disk in a backup set,\nplease insert the last disk of this "
                     "set\r\n",
                     {{11038,
                       "This is the 1th disk in a backup set,\nplease insert the last disk of "
                       "this set"}},
                     {}},
-        ListingCase{"numbered_extension", "backup.z02", [] { return std::string(300, 'p'); },
+        ListingCase{"numbered_extension",
+                    "backup.z02",
+                    [] { return std::string(300, 'p'); },
                     "This is the 2th disk in a backup set,\nplease insert the last disk of this "
                     "set\r\n",
                     {{11038,
                       "This is the 2th disk in a backup set,\nplease insert the last disk of "
                       "this set"}},
                     {}},
-        ListingCase{"first_disk_of_set", "backup.z01",
+        ListingCase{"first_disk_of_set",
+                    "backup.z01",
                     [] { return "PK\x07\x08" + ZipBytes(ThreeEntries()).substr(0, 120); },
                     "This is the first disk in a backup set,\nplease insert the last disk of "
                     "this set\r\n",
@@ -119,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "This is the first disk in a backup set,\nplease insert the last disk of "
                       "this set"}},
                     {}},
-        ListingCase{"first_file_of_set", "backup.zip",
+        ListingCase{"first_file_of_set",
+                    "backup.zip",
                     [] { return "PK\x07\x08" + ZipBytes(ThreeEntries()).substr(0, 120); },
                     "This is the first file in a backup set,\nplease choose the last file of "
                     "this set\r\n",
@@ -127,118 +156,181 @@ INSTANTIATE_TEST_SUITE_P(
                       "This is the first file in a backup set,\nplease choose the last file of "
                       "this set"}},
                     {}},
-        ListingCase{"prefixed", "stub.zip",
+        ListingCase{"prefixed",
+                    "stub.zip",
                     [] {
                       ZipBuildOptions o;
                       o.prefix = std::string(700, 'M');
                       return ZipBytes(ThreeEntries(), o);
                     },
-                    std::string(kStructure) + "\r\n", {{0, kStructure}}, kAll},
-        ListingCase{"prefixed_with_true_offsets", "stub.zip",
+                    std::string(kStructure) + "\r\n",
+                    {{0, kStructure}},
+                    kAll},
+        ListingCase{"prefixed_with_true_offsets",
+                    "stub.zip",
                     [] {
                       ZipBuildOptions o;
                       o.prefix = std::string(700, 'M');
                       o.offsets_include_prefix = true;
                       return ZipBytes(ThreeEntries(), o);
                     },
-                    "", {}, kAll},
-        ListingCase{"trailing_garbage", "junk.zip",
+                    "",
+                    {},
+                    kAll},
+        ListingCase{"trailing_garbage",
+                    "junk.zip",
                     [] {
                       ZipBuildOptions o;
                       o.trailing = "JUNKJUNK";
                       return ZipBytes(ThreeEntries(), o);
                     },
-                    "", {{0, kGarbage}}, kAll, 8},
-        ListingCase{"zero_padding_to_512", "pad.zip",
-                    [] { return PaddedTo512(std::string(100, '\0')); }, "", {}, kAll, 100},
-        ListingCase{"nonzero_padding_to_512", "pad.zip",
-                    [] { return PaddedTo512(std::string(100, '\1')); }, "", {{0, kGarbage}}, kAll,
+                    "",
+                    {{0, kGarbage}},
+                    kAll,
+                    8},
+        ListingCase{"zero_padding_to_512",
+                    "pad.zip",
+                    [] { return PaddedTo512(std::string(100, '\0')); },
+                    "",
+                    {},
+                    kAll,
                     100},
-        ListingCase{"zero_padding_not_512", "pad.zip",
-                    [] { return PaddedTo512(std::string(100, '\0')) + std::string(1, '\0'); }, "",
-                    {{0, kGarbage}}, kAll, 101},
-        ListingCase{"wrong_central_signature", "sig.zip",
+        ListingCase{"nonzero_padding_to_512",
+                    "pad.zip",
+                    [] { return PaddedTo512(std::string(100, '\1')); },
+                    "",
+                    {{0, kGarbage}},
+                    kAll,
+                    100},
+        ListingCase{"zero_padding_not_512",
+                    "pad.zip",
+                    [] { return PaddedTo512(std::string(100, '\0')) + std::string(1, '\0'); },
+                    "",
+                    {{0, kGarbage}},
+                    kAll,
+                    101},
+        ListingCase{"wrong_central_signature",
+                    "sig.zip",
                     [] {
                       auto built = BuildZip(ThreeEntries());
                       built.bytes[built.central_header_offsets[2]] = 'Q';
                       return built.bytes;
                     },
                     "A central header signature is wrong\r\n",
-                    {{11015, "A central header signature is wrong"}}, {"a.txt", "b/b.txt"}},
-        ListingCase{"more_entries_claimed", "count.zip",
+                    {{11015, "A central header signature is wrong"}},
+                    {"a.txt", "b/b.txt"}},
+        ListingCase{"more_entries_claimed",
+                    "count.zip",
                     [] {
                       auto built = BuildZip(ThreeEntries());
                       test_support::PutLe16(built.bytes, built.end_record_offset + 10, 4);
                       return built.bytes;
                     },
                     "Error while reading a central header\r\n",
-                    {{11013, "Error while reading a central header"}}, kAll},
-        ListingCase{"name_runs_off_the_end", "name.zip",
+                    {{11013, "Error while reading a central header"}},
+                    kAll},
+        ListingCase{"name_runs_off_the_end",
+                    "name.zip",
                     [] { return WithCentralField16(2, 28, 5000); },
                     "Error while reading a central file name\r\n",
-                    {{11017, "Error while reading a central file name"}}, {"a.txt", "b/b.txt"}},
-        ListingCase{"extra_runs_off_the_end", "extra.zip",
+                    {{11017, "Error while reading a central file name"}},
+                    {"a.txt", "b/b.txt"}},
+        ListingCase{"extra_runs_off_the_end",
+                    "extra.zip",
                     [] { return WithCentralField16(2, 30, 5000); },
                     "Seek error reading Zip archive!\r\n",
-                    {{10201, "Seek error reading Zip archive!"}}, {"a.txt", "b/b.txt"}},
-        ListingCase{"comment_runs_off_the_end", "comment.zip",
+                    {{10201, "Seek error reading Zip archive!"}},
+                    {"a.txt", "b/b.txt"}},
+        ListingCase{"comment_runs_off_the_end",
+                    "comment.zip",
                     [] { return WithCentralField16(2, 32, 5000); },
                     "Error while reading a file comment\r\n",
-                    {{11022, "Error while reading a file comment"}}, {"a.txt", "b/b.txt"}},
-        ListingCase{"directory_larger_than_file", "big.zip",
+                    {{11022, "Error while reading a file comment"}},
+                    {"a.txt", "b/b.txt"}},
+        ListingCase{"directory_larger_than_file",
+                    "big.zip",
                     [] {
                       auto built = BuildZip(ThreeEntries());
                       test_support::PutLe32(built.bytes, built.end_record_offset + 12, 0x7FFFFFFF);
                       return built.bytes;
                     },
                     std::string(kStructure) + "\r\nSeek error reading Zip archive!\r\n",
-                    {{0, kStructure}, {10201, "Seek error reading Zip archive!"}}, {}},
-        ListingCase{"only_an_end_record", "bare.zip",
+                    {{0, kStructure}, {10201, "Seek error reading Zip archive!"}},
+                    {}},
+        ListingCase{"only_an_end_record",
+                    "bare.zip",
                     [] {
                       std::string record = ZipBytes({});
                       test_support::PutLe16(record, 10, 3);  // counts that no directory backs
                       return record;
                     },
-                    "", {}, {}},
-        ListingCase{"folder_entries_left_out", "dirs.zip",
+                    "",
+                    {},
+                    {}},
+        ListingCase{"folder_entries_left_out",
+                    "dirs.zip",
                     [] {
                       return ZipBytes({{.name = "docs/", .data = ""},
                                        {.name = "docs/readme.txt", .data = "r"},
                                        {.name = "docs\\sub\\", .data = ""},
                                        {.name = "top.txt", .data = "t"}});
                     },
-                    "", {}, {"docs/readme.txt", "top.txt"}},
-        ListingCase{"backslash_names", "win.zip",
+                    "",
+                    {},
+                    {"docs/readme.txt", "top.txt"}},
+        ListingCase{"backslash_names",
+                    "win.zip",
                     [] {
                       return ZipBytes({{.name = "word\\_rels\\document.xml.rels", .data = "x"},
                                        {.name = "mixed/a\\b.txt", .data = "y"}});
                     },
-                    "", {}, {"word/_rels/document.xml.rels", "mixed/a/b.txt"}},
-        ListingCase{"code_page_rules", "oem.zip",
-                    [] {
-                      return ZipBytes({
-                          {.name = "\x81" "ber.txt", .data = "1", .host_system = 0},
-                          {.name = "\x81" "ber.txt", .data = "2", .host_system = 3},
-                          {.name = "\xC3\xBC" "ber.txt", .data = "3", .host_system = 0,
-                           .utf8_name = true},
-                          {.name = "\x84.txt", .data = "4", .host_system = 11,
-                           .made_by_version = 50},
-                          {.name = "\x84.txt", .data = "5", .host_system = 11,
-                           .made_by_version = 30},
-                          {.name = "\x94.txt", .data = "6", .host_system = 6},
-                      });
-                    },
-                    "", {},
-                    {"\xC3\xBC" "ber.txt", "\x81" "ber.txt", "\xC3\xBC" "ber.txt",
-                     "\xC3\xA4.txt", "\x84.txt", "\xC3\xB6.txt"}}),
+                    "",
+                    {},
+                    {"word/_rels/document.xml.rels", "mixed/a/b.txt"}},
+        ListingCase{
+            "code_page_rules",
+            "oem.zip",
+            [] {
+              return ZipBytes({
+                  {.name = "\x81"
+                           "ber.txt",
+                   .data = "1",
+                   .host_system = 0},
+                  {.name = "\x81"
+                           "ber.txt",
+                   .data = "2",
+                   .host_system = 3},
+                  {.name = "\xC3\xBC"
+                           "ber.txt",
+                   .data = "3",
+                   .host_system = 0,
+                   .utf8_name = true},
+                  {.name = "\x84.txt", .data = "4", .host_system = 11, .made_by_version = 50},
+                  {.name = "\x84.txt", .data = "5", .host_system = 11, .made_by_version = 30},
+                  {.name = "\x94.txt", .data = "6", .host_system = 6},
+              });
+            },
+            "",
+            {},
+            {"\xC3\xBC"
+             "ber.txt",
+             "\x81"
+             "ber.txt",
+             "\xC3\xBC"
+             "ber.txt",
+             "\xC3\xA4.txt", "\x84.txt", "\xC3\xB6.txt"}}),
     [](const ::testing::TestParamInfo<ListingCase>& p) { return std::string(p.param.label); });
 
 TEST(Listing, HeaderFieldsCommentsAndExtraAreKept) {
   test_support::TempFolder folder;
   ZipBuildOptions options;
   options.archive_comment = "archive note";
-  auto built = BuildZip({{.name = "a.txt", .data = "alpha", .password = "pw", .comment = "first",
-                          .extra = std::string("\x99\x99\x02\x00hi", 6), .external_attributes = 0x20},
+  auto built = BuildZip({{.name = "a.txt",
+                          .data = "alpha",
+                          .password = "pw",
+                          .comment = "first",
+                          .extra = std::string("\x99\x99\x02\x00hi", 6),
+                          .external_attributes = 0x20},
                          {.name = "b.txt", .data = std::string(1000, 'b'), .method = 0}},
                         options);
   Harness h;
@@ -265,8 +357,9 @@ TEST(Listing, HeaderFieldsCommentsAndExtraAreKept) {
 
 TEST(Listing, FolderEntriesKeptWhenAsked) {
   test_support::TempFolder folder;
-  const std::string path = WriteArchive(
-      folder, "dirs.zip", ZipBytes({{.name = "docs/", .data = ""}, {.name = "docs/r.txt", .data = "r"}}));
+  const std::string path =
+      WriteArchive(folder, "dirs.zip",
+                   ZipBytes({{.name = "docs/", .data = ""}, {.name = "docs/r.txt", .data = "r"}}));
   Harness h;
   h.zip.UseDirOnlyEntries = true;
   h.zip.SetZipFileName(path);

@@ -1,9 +1,9 @@
 // The message table's exact texts and the formatter.
+#include "archive/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "archive/messages.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ TEST(Messages, EveryNumberHasItsExactText) {
       {11038, "This is the %dth disk in a backup set,\nplease insert the last disk of this set"},
       {11045, "This is the first file in a backup set,\nplease choose the last file of this set"},
   };
-  for (const auto& [number, text] : expected) EXPECT_EQ(archive::MessageText(number), text) << number;
+  for (const auto& [number, text] : expected)
+    EXPECT_EQ(archive::MessageText(number), text) << number;
   EXPECT_EQ(archive::MessageTable().size(), expected.size());
   std::set<int> numbers;
   for (const auto& row : archive::MessageTable()) EXPECT_TRUE(numbers.insert(row.number).second);

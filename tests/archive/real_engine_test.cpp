@@ -57,8 +57,8 @@ TEST_F(RealEngine, ExtractsEveryEntry) {
 TEST_F(RealEngine, ExtractsOnlyTheNamedEntries) {
   const std::string path =
       WriteArchive(folder, "two.zip",
-                   test_support::ZipBytes({{.name = "a.txt", .data = "alpha"},
-                                           {.name = "d/b.txt", .data = "bravo"}}));
+                   test_support::ZipBytes(
+                       {{.name = "a.txt", .data = "alpha"}, {.name = "d/b.txt", .data = "bravo"}}));
   h.zip.SetZipFileName(path);
   h.zip.ExtrBaseDir = out.str();
   h.zip.FSpecArgs = {"d/b.txt"};
@@ -69,8 +69,9 @@ TEST_F(RealEngine, ExtractsOnlyTheNamedEntries) {
 }
 
 TEST_F(RealEngine, ExtractsAJoinedMultiDiskSet) {
-  auto built = test_support::BuildZip({{.name = "one.txt", .data = std::string(3000, '1'), .method = 0},
-                                       {.name = "two.txt", .data = std::string(2000, '2'), .method = 0}});
+  auto built =
+      test_support::BuildZip({{.name = "one.txt", .data = std::string(3000, '1'), .method = 0},
+                              {.name = "two.txt", .data = std::string(2000, '2'), .method = 0}});
   auto parts = WriteSplitArchive(folder, "set", built, {1000, 2500});
   h.zip.TempDir = folder.str();
   h.zip.SetZipFileName(parts.back());

@@ -15,23 +15,26 @@ int AnswerPasswords(UnzCallbackRecord* record) {
   return 1;
 }
 
+// Crash inputs are kept in regressions/; the seeds ride along so the replay always has work.
 TEST(EngineFuzzRegressions, SavedInputsRunToTheEnd) {
-  const std::filesystem::path folder = DOCSALV_SOURCE_DIR "/fuzz/engine/regressions";
-  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no saved fuzz inputs in " << folder;
   int replayed = 0;
-  for (const auto& item : std::filesystem::directory_iterator(folder)) {
-    if (!item.is_regular_file()) continue;
-    const std::string bytes = test_support::ReadFileBytes(item.path().string());
-    unz::Reporter reporter(&AnswerPasswords, nullptr);
-    unz::RunSettings settings;
-    settings.archive_name = item.path().filename().string();
-    settings.password_request_count = 3;
-    settings.directories = true;
-    const std::int32_t result = unz::TestArchiveInMemory(bytes, settings, reporter);
-    EXPECT_GE(result, 0) << item.path();
-    ++replayed;
+  for (const char* sub : {"/fuzz/engine/regressions", "/fuzz/engine/seeds"}) {
+    const std::filesystem::path folder = std::string(DOCSALV_SOURCE_DIR) + sub;
+    if (!std::filesystem::is_directory(folder)) continue;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+      if (!item.is_regular_file()) continue;
+      const std::string bytes = test_support::ReadFileBytes(item.path().string());
+      unz::Reporter reporter(&AnswerPasswords, nullptr);
+      unz::RunSettings settings;
+      settings.archive_name = item.path().filename().string();
+      settings.password_request_count = 3;
+      settings.directories = true;
+      EXPECT_GE(unz::TestArchiveInMemory(bytes, settings, reporter), 0) << item.path();
+      ++replayed;
+    }
   }
-  SUCCEED() << replayed << " inputs replayed";
+  if (replayed == 0)
+    GTEST_SKIP() << "no saved fuzz inputs below " << DOCSALV_SOURCE_DIR "/fuzz/engine";
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Extraction speed of barezip against unzip, bsdtar and 7-Zip: every entry of big.zip into a fresh
+# folder, and one entry picked out of the 100,000 entries of many.zip.
+# Usage: bench/extract_all.sh [DATA_DIR]   (default /tmp/docsalv-bench; archives made when missing)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+RequireOurs barezip
+EnsureCommand unzip unzip || Die "unzip missing"
+EnsureCommand bsdtar libarchive-tools || echo "bench: bsdtar unavailable, skipped" >&2
+EnsureCommand 7zz 7zip || echo "bench: 7zz unavailable, skipped" >&2
+
+[[ -f "$DATA_DIR/big.zip" && -f "$DATA_DIR/many.zip" ]] || python3 "$BENCH_DIR/gen_archive.py" "$DATA_DIR"
+
+BIG="$DATA_DIR/big.zip"
+MANY="$DATA_DIR/many.zip"
+X="$DATA_DIR/extract"
+mkdir -p "$X"
+# barezip takes its Location relative to the archive's folder, so its output lands in $DATA_DIR.
+OURS_OUT="$DATA_DIR/out-barezip"
+# The entry picked from many.zip is the last one written, the worst place for a linear search.
+PICK="d099/f099999.txt"
+
+PrintHeader "Extraction"
+echo
+echo "big.zip: $(unzip -l "$BIG" | tail -n 1 | awk '{ printf "%d entries, %d bytes uncompressed", $2, $1 }'), $(stat -c %s "$BIG") bytes on disk"
+
+Measure barezip "rm -rf '$OURS_OUT'" "$BIN_DIR/barezip" "$BIG" out-barezip
+ours_check=$(FilesAndBytes "$OURS_OUT")
+rm -rf "$OURS_OUT"
+
+Measure "unzip -qo" "rm -rf '$X/unzip'" unzip -qo "$BIG" -d "$X/unzip"
+unzip_check=$(FilesAndBytes "$X/unzip")
+rm -rf "$X/unzip"
+
+peers=("unzip -qo")
+if command -v bsdtar >/dev/null; then
+  Measure "bsdtar -xf" "rm -rf '$X/bsdtar'; mkdir -p '$X/bsdtar'" bsdtar -xf "$BIG" -C "$X/bsdtar"
+  bsdtar_check=$(FilesAndBytes "$X/bsdtar")
+  rm -rf "$X/bsdtar"
+  peers+=("bsdtar -xf")
+fi
+if command -v 7zz >/dev/null; then
+  Measure "7zz x -y" "rm -rf '$X/7zz'" 7zz x -y "-o$X/7zz" "$BIG"
+  sevenzip_check=$(FilesAndBytes "$X/7zz")
+  rm -rf "$X/7zz"
+  peers+=("7zz x -y")
+fi
+
+PrintTable "Extract every entry of big.zip" barezip "${peers[@]}"
+echo "Output check: barezip $ours_check; unzip $unzip_check${bsdtar_check:+; bsdtar $bsdtar_check}${sevenzip_check:+; 7zz $sevenzip_check}"
+
+Measure "barezip one" "rm -rf '$DATA_DIR/out-one'" "$BIN_DIR/barezip" "$MANY" out-one "$PICK"
+ours_one=$(FilesAndBytes "$DATA_DIR/out-one")
+Measure "unzip one" "rm -rf '$X/unzip-one'" unzip -qo "$MANY" "$PICK" -d "$X/unzip-one"
+unzip_one=$(FilesAndBytes "$X/unzip-one")
+rm -rf "$DATA_DIR/out-one" "$X/unzip-one"
+
+PrintTable "One entry ($PICK) out of the 100,000 of many.zip" "barezip one" "unzip one"
+echo "Output check: barezip $ours_one; unzip $unzip_one"

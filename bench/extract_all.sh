@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Extraction speed of barezip against unzip, bsdtar and 7-Zip: every entry of big.zip into a fresh
-# folder, and one entry picked out of the 100,000 entries of many.zip.
+# folder, and one entry picked out of the 100,000 entries of many.zip (and the 65,000 of
+# many65k.zip) against unzip.
 # Usage: bench/extract_all.sh [DATA_DIR]   (default /tmp/docsalv-bench; archives made when missing)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -10,16 +11,14 @@ EnsureCommand unzip unzip || Die "unzip missing"
 EnsureCommand bsdtar libarchive-tools || echo "bench: bsdtar unavailable, skipped" >&2
 EnsureCommand 7zz 7zip || echo "bench: 7zz unavailable, skipped" >&2
 
-[[ -f "$DATA_DIR/big.zip" && -f "$DATA_DIR/many.zip" ]] || python3 "$BENCH_DIR/gen_archive.py" "$DATA_DIR"
+[[ -f "$DATA_DIR/big.zip" && -f "$DATA_DIR/many.zip" && -f "$DATA_DIR/many65k.zip" ]] ||
+  python3 "$BENCH_DIR/gen_archive.py" "$DATA_DIR"
 
 BIG="$DATA_DIR/big.zip"
-MANY="$DATA_DIR/many.zip"
 X="$DATA_DIR/extract"
 mkdir -p "$X"
 # barezip takes its Location relative to the archive's folder, so its output lands in $DATA_DIR.
 OURS_OUT="$DATA_DIR/out-barezip"
-# The entry picked from many.zip is the last one written, the worst place for a linear search.
-PICK="d099/f099999.txt"
 
 PrintHeader "Extraction"
 echo
@@ -50,11 +49,26 @@ fi
 PrintTable "Extract every entry of big.zip" barezip "${peers[@]}"
 echo "Output check: barezip $ours_check; unzip $unzip_check${bsdtar_check:+; bsdtar $bsdtar_check}${sevenzip_check:+; 7zz $sevenzip_check}"
 
-Measure "barezip one" "rm -rf '$DATA_DIR/out-one'" "$BIN_DIR/barezip" "$MANY" out-one "$PICK"
-ours_one=$(FilesAndBytes "$DATA_DIR/out-one")
-Measure "unzip one" "rm -rf '$X/unzip-one'" unzip -qo "$MANY" "$PICK" -d "$X/unzip-one"
-unzip_one=$(FilesAndBytes "$X/unzip-one")
-rm -rf "$DATA_DIR/out-one" "$X/unzip-one"
+# SelectOne ARCHIVE ENTRY: one entry picked out of a many-entry archive by both programs.
+SelectOne() {
+  local archive=$1 pick=$2 tag
+  tag=$(basename "$archive" .zip)
+  Measure "barezip $tag" "rm -rf '$DATA_DIR/out-one'" "$BIN_DIR/barezip" "$archive" out-one "$pick"
+  local ours_one
+  ours_one=$(FilesAndBytes "$DATA_DIR/out-one")
+  Measure "unzip $tag" "rm -rf '$X/unzip-one'" unzip -qo "$archive" "$pick" -d "$X/unzip-one"
+  local unzip_one
+  unzip_one=$(FilesAndBytes "$X/unzip-one")
+  rm -rf "$DATA_DIR/out-one" "$X/unzip-one"
+  PrintTable "One entry ($pick) out of $(unzip -l "$archive" | tail -n 1 | awk '{ print $2 }') of $tag.zip" \
+    "barezip $tag" "unzip $tag"
+  echo "Output check: barezip $ours_one; unzip $unzip_one"
+  if [[ $ours_one == "0 files, 0 bytes" ]]; then
+    echo "barezip extracted nothing; it said: $(tr -d '\r' <"$DATA_DIR/out/barezip_$tag.stdout" | tr '\n' ' ')"
+  fi
+}
 
-PrintTable "One entry ($PICK) out of the 100,000 of many.zip" "barezip one" "unzip one"
-echo "Output check: barezip $ours_one; unzip $unzip_one"
+# The entry picked is the last one written, the worst place for a linear search. many.zip needs
+# the 64-bit end records; many65k.zip has the most entries a plain end record can count.
+SelectOne "$DATA_DIR/many.zip" d099/f099999.txt
+SelectOne "$DATA_DIR/many65k.zip" d064/f064999.txt

@@ -130,12 +130,12 @@ PrintTable() {
   echo
 }
 
-# Header of every report: when, where, how loaded, how many runs.
+# Header of every report: when, where, how loaded, how it was measured.
 PrintHeader() {
   echo "## $1"
   echo
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)," \
-    "best of $RUNS runs, commit $(git -C "$REPO_DIR" rev-parse --short HEAD 2>/dev/null)"
+    "${2:-best of $RUNS runs (slow peers: ${BENCH_SLOW_RUNS:-1})}, commit $(git -C "$REPO_DIR" rev-parse --short HEAD 2>/dev/null)"
 }
 
 # FilesAndBytes FOLDER: number of files and their total size, to check that every program

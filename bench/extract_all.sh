@@ -20,7 +20,7 @@ mkdir -p "$X"
 # barezip takes its Location relative to the archive's folder, so its output lands in $DATA_DIR.
 OURS_OUT="$DATA_DIR/out-barezip"
 
-PrintHeader "Extraction"
+PrintHeader "Extraction" "best of $RUNS runs"
 echo
 echo "big.zip: $(unzip -l "$BIG" | tail -n 1 | awk '{ printf "%d entries, %d bytes uncompressed", $2, $1 }'), $(stat -c %s "$BIG") bytes on disk"
 

@@ -14,7 +14,7 @@ names=("docsalv -h" "barezip missing.zip" "unzip -v")
 commands=("$BIN_DIR/docsalv -h" "$BIN_DIR/barezip $DATA_DIR/missing.zip" "unzip -v")
 declare -A mean_ms stddev_ms
 
-PrintHeader "Start-up"
+PrintHeader "Start-up" "mean of $STARTUP_RUNS runs"
 WaitForQuiet
 load=$(LoadNow)
 if command -v hyperfine >/dev/null; then

@@ -95,7 +95,7 @@ std::string CsvCreateErrorDescription(int error) {
   auto is = [error](std::errc code) { return error == static_cast<int>(code); };
   if (platform::IsNotFoundError(error)) return "File not found";
   if (is(std::errc::filename_too_long) || is(std::errc::invalid_argument) ||
-      is(std::errc::illegal_byte_sequence) || is(std::errc::not_a_directory))
+      is(std::errc::illegal_byte_sequence))
     return "Invalid filename";
   if (platform::IsTooManyFilesError(error)) return "Too many open files";
   if (platform::IsAccessDeniedError(error) || is(std::errc::read_only_file_system) ||

@@ -27,7 +27,8 @@ SheetLoadResult SheetBuffer::Load(std::string_view path) {
   // Reads at most the size taken above; a file that grew meanwhile is cut there.
   std::size_t done = 0;
   while (done < size) {
-    std::int64_t got = file.ReadAt(done, bytes_.data() + done, static_cast<std::size_t>(size) - done);
+    std::int64_t got =
+        file.ReadAt(done, bytes_.data() + done, static_cast<std::size_t>(size) - done);
     if (got < 0) {
       Free();
       return SheetLoadResult::kReadFailed;
@@ -43,9 +44,9 @@ SheetLoadResult SheetBuffer::Load(std::string_view path) {
 std::string_view SheetBuffer::Text() const {
   if (bytes_.empty()) return {};
   const void* zero = std::memchr(bytes_.data(), '\0', bytes_.size());
-  std::size_t length = zero == nullptr ? bytes_.size()
-                                       : static_cast<std::size_t>(static_cast<const char*>(zero) -
-                                                                  bytes_.data());
+  std::size_t length =
+      zero == nullptr ? bytes_.size()
+                      : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes_.data());
   return std::string_view(bytes_.data(), length);
 }
 

@@ -82,9 +82,9 @@ class CellScan {
       if (IsQuote(text_[pos_])) {
         char quote = text_[pos_];
         const void* close = std::memchr(text_.data() + pos_ + 1, quote, text_.size() - pos_ - 1);
-        pos_ = close == nullptr ? text_.size()
-                                : static_cast<std::size_t>(static_cast<const char*>(close) -
-                                                           text_.data()) + 1;
+        pos_ = close == nullptr
+                   ? text_.size()
+                   : static_cast<std::size_t>(static_cast<const char*>(close) - text_.data()) + 1;
       } else {
         ++pos_;
       }
@@ -126,7 +126,7 @@ class CellScan {
     // A cell without a reference takes the next column of its row; one with a reference tells
     // where the next such cell goes, whether or not it holds a value.
     if (cell_ref_.empty()) {
-      cell_column_ = std::max(cursor_, next_column_);
+      cell_column_ = std::min(std::max(cursor_, next_column_), kMaxGridColumns + 1);
       next_column_ = cell_column_ + 1;
     } else {
       std::size_t letters = 0;

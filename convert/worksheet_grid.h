@@ -27,10 +27,10 @@ struct GridRow {
 
 struct SheetGrid {
   std::string title;
-  std::string name;               // "VTree" + sheet position + 1
-  int column_count = 0;           // C: data columns, the fixed row-number column not counted
-  std::int64_t row_count = 0;     // rows 1 to row_count are written, empty ones included
-  std::vector<GridRow> rows;      // rows holding values, increasing numbers, all <= row_count
+  std::string name;            // "VTree" + sheet position + 1
+  int column_count = 0;        // C: data columns, the fixed row-number column not counted
+  std::int64_t row_count = 0;  // rows 1 to row_count are written, empty ones included
+  std::vector<GridRow> rows;   // rows holding values, increasing numbers, all <= row_count
 
   // The text of a cell, empty when nothing was placed there.
   std::string_view CellText(std::int64_t row, int column) const;

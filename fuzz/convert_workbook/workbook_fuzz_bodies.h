@@ -36,7 +36,8 @@ inline void SharedStrings(const std::uint8_t* data, std::size_t size) {
 inline void CellScan(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::size_t newline = input.find('\n');
-  std::string_view ref = newline == std::string_view::npos ? std::string_view() : input.substr(0, newline);
+  std::string_view ref =
+      newline == std::string_view::npos ? std::string_view() : input.substr(0, newline);
   std::string_view part = newline == std::string_view::npos ? input : input.substr(newline + 1);
   // The part's text ends at its first zero byte, as the loader gives it.
   part = part.substr(0, part.find('\0'));
@@ -46,7 +47,8 @@ inline void CellScan(const std::uint8_t* data, std::size_t size) {
   if (columns < 0 || columns > convert::kMaxGridColumns) __builtin_trap();
   convert::DimensionRows(dimension.row_part);
   convert::SheetGrid grid;
-  std::int64_t last = convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid, nullptr);
+  std::int64_t last =
+      convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid, nullptr);
   convert::FinishGrid(grid, last, columns);
   // Rows increase and stay within the count; cells increase and stay within the width.
   std::int64_t previous_row = 0;

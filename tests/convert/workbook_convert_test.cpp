@@ -36,12 +36,15 @@ TEST(WorkbookConvert, SheetsOneToTwelveTakeTheirNamesInOrder) {
   book.Write("xl/workbook.xml", workbook_test::WorkbookPart(names));
   book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
   // Listed in archive order, which is not the sheets' order.
-  for (int n : {10, 3, 1, 12, 2, 11, 4, 5, 6, 7, 8, 9}) book.AddSheet(n, OneCell("S" + std::to_string(n)));
+  for (int n : {10, 3, 1, 12, 2, 11, 4, 5, 6, 7, 8, 9})
+    book.AddSheet(n, OneCell("S" + std::to_string(n)));
   book.Convert();
   for (int n = 1; n <= 12; ++n)
-    EXPECT_EQ(book.Read("Name" + std::to_string(n) + ".csv"), "S" + std::to_string(n) + ",\r\n") << n;
+    EXPECT_EQ(book.Read("Name" + std::to_string(n) + ".csv"), "S" + std::to_string(n) + ",\r\n")
+        << n;
   std::vector<std::string> expected_order;
-  for (int n = 1; n <= 12; ++n) expected_order.push_back("xl/worksheets/sheet" + std::to_string(n) + ".xml");
+  for (int n = 1; n <= 12; ++n)
+    expected_order.push_back("xl/worksheets/sheet" + std::to_string(n) + ".xml");
   EXPECT_EQ(book.entries, expected_order);
   // 12 declared rows in all; each sheet counts its dots from 0 up to the share done so far.
   std::size_t dots = 0;
@@ -54,10 +57,10 @@ TEST(WorkbookConvert, OrderSortsShortNamesFirstIgnoringCase) {
                                       "xl/worksheets/sheet10.xml", "xl/worksheets/sheet1.xml",
                                       "xl/worksheets/Alpha.xml"};
   convert::OrderWorksheetEntries(entries);
-  EXPECT_EQ(entries, (std::vector<std::string>{
-                         "xl/worksheets/sheet1.xml", "xl/worksheets/Sheet2.xml",
-                         "xl/worksheets/Alpha.xml", "xl/worksheets/data.xml",
-                         "xl/worksheets/sheet10.xml"}));
+  EXPECT_EQ(entries,
+            (std::vector<std::string>{"xl/worksheets/sheet1.xml", "xl/worksheets/Sheet2.xml",
+                                      "xl/worksheets/Alpha.xml", "xl/worksheets/data.xml",
+                                      "xl/worksheets/sheet10.xml"}));
 }
 
 TEST(WorkbookConvert, SurplusPartsAreTitledByTheirFileName) {
@@ -97,7 +100,8 @@ TEST(WorkbookConvert, DotsFollowTheDeclaredRows) {
   book.AddSheet(2, SheetPart("A1:A30", Rows(50)));
   book.Convert();
   EXPECT_EQ(book.console.text(), std::string(25 + 100, '.'));
-  EXPECT_EQ(book.Read("B.csv").size(), 9u * 4 + 41u * 5);  // "n,\r\n": 9 one-digit, 41 two-digit rows
+  EXPECT_EQ(book.Read("B.csv").size(),
+            9u * 4 + 41u * 5);  // "n,\r\n": 9 one-digit, 41 two-digit rows
 }
 
 TEST(WorkbookConvert, NoDeclaredRowsNoDots) {
@@ -113,9 +117,13 @@ TEST(WorkbookConvert, NoDeclaredRowsNoDots) {
 TEST(WorkbookConvert, SharedStringsAndTheDimension) {
   Workbook book;
   book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"Data"}));
-  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({"s0", "s1", "s2", "s3", "s4"}));
-  book.AddSheet(1, SheetPart("A1:D5", R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>7</v></c>)"
-                                      R"(<c r="C1" t="s"><v>4</v></c></row><row r="3"><c r="B3"><v>1.5</v></c></row>)"));
+  book.Write("xl/sharedStrings.xml",
+             workbook_test::SharedStringsPart({"s0", "s1", "s2", "s3", "s4"}));
+  book.AddSheet(
+      1,
+      SheetPart("A1:D5",
+                R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>7</v></c>)"
+                R"(<c r="C1" t="s"><v>4</v></c></row><row r="3"><c r="B3"><v>1.5</v></c></row>)"));
   book.Convert();
   // Four columns as declared; three rows, as many as the last row read.
   EXPECT_EQ(book.Read("Data.csv"), "s0,,s4,,\r\n,,,,\r\n,1.5,,,\r\n");
@@ -126,9 +134,11 @@ TEST(WorkbookConvert, ADimensionWrittenWithAnEndTagIsNotRead) {
   Workbook book;
   book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"Data"}));
   book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
-  book.AddSheet(1, workbook_test::kDeclaration +
-                       R"(<worksheet><dimension ref="A1:E4"></dimension><x:dimension ref="A1:C2"/><sheetData>)"
-                       R"(<row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)");
+  book.AddSheet(
+      1,
+      workbook_test::kDeclaration +
+          R"(<worksheet><dimension ref="A1:E4"></dimension><x:dimension ref="A1:C2"/><sheetData>)"
+          R"(<row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)");
   book.Convert();
   // The prefixed empty-element one is the first that counts: C and 2.
   EXPECT_EQ(book.Read("Data.csv"), "1,,,\r\n");
@@ -150,6 +160,20 @@ TEST(WorkbookConvert, AMissingPartIsReportedAtTheEnd) {
   EXPECT_EQ(book.console.text(), std::string(150, '.') +
                                      "Err: Failing to extract text. File not found. filename: " +
                                      book.Path("xl/worksheets/sheet2.xml") + "\r\n");
+}
+
+TEST(WorkbookConvert, AFolderWhereAPartShouldBeCountsAsMissing) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"A", "B"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  std::filesystem::create_directories(book.folder.path() / "xl" / "worksheets" / "sheet1.xml");
+  book.entries.push_back("xl/worksheets/sheet1.xml");
+  book.AddSheet(2, OneCell("b"));
+  book.Convert();
+  EXPECT_EQ(book.Read("B.csv"), "b,\r\n");
+  EXPECT_EQ(book.console.text(), std::string(100, '.') +
+                                     "Err: Failing to extract text. File not found. filename: " +
+                                     book.Path("xl/worksheets/sheet1.xml") + "\r\n");
 }
 
 TEST(WorkbookConvert, APartThatIsNotXmlStopsTheConversion) {
@@ -201,34 +225,36 @@ TEST(WorkbookConvert, ACutOffPartKeepsWhatWasRead) {
 
 TEST(WorkbookConvert, ASheetThatCannotBeWrittenIsReportedAndTheNextOneGoesOn) {
   Workbook book;
-  book.Write("xl/workbook.xml",
-             workbook_test::kDeclaration +
-                 R"(<workbook><sheets><sheet name="../up"/><sheet name="a/b"/><sheet name="Fine"/></sheets></workbook>)");
+  book.Write(
+      "xl/workbook.xml",
+      workbook_test::kDeclaration +
+          R"(<workbook><sheets><sheet name="../up"/><sheet name="a/b"/><sheet name="Fine"/></sheets></workbook>)");
   book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
   book.AddSheet(1, OneCell("1"));
   book.AddSheet(2, OneCell("2"));
   book.AddSheet(3, OneCell("3"));
   book.Convert();
   std::string dir = book.folder.str() + "/";
-  EXPECT_EQ(book.console.text(),
-            std::string(33, '.') + "Error occurred when trying to open " + dir +
-                "../up.csv\r\nError # Invalid filename\r\n" + std::string(66, '.') +
-                "Error occurred when trying to open " + dir +
-                "a/b.csv\r\nError # Invalid filename\r\n" + std::string(100, '.'));
+  EXPECT_EQ(book.console.text(), std::string(33, '.') + "Error occurred when trying to open " +
+                                     dir + "../up.csv\r\nError # Invalid filename\r\n" +
+                                     std::string(66, '.') + "Error occurred when trying to open " +
+                                     dir + "a/b.csv\r\nError # Invalid filename\r\n" +
+                                     std::string(100, '.'));
   EXPECT_EQ(book.Read("Fine.csv"), "3,\r\n");
   EXPECT_FALSE(std::filesystem::exists(book.folder.path().parent_path() / "up.csv"));
 }
 
 TEST(WorkbookConvert, MissingTablesAreReportedAndTheSheetsStillConvert) {
   Workbook book;
-  book.AddSheet(1, SheetPart("", R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>2</v></c></row>)"));
+  book.AddSheet(
+      1, SheetPart("", R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>2</v></c></row>)"));
   book.Convert();
   std::string dir = book.folder.str() + "/";
   EXPECT_EQ(book.console.text(),
             "Err: Failing to extract data from xml file. File not found: " + dir +
                 "xl/workbook.xml\r\n"
-                "Err: Failing to extract data from xml file. File not found: " + dir +
-                "xl/sharedStrings.xml\r\n");
+                "Err: Failing to extract data from xml file. File not found: " +
+                dir + "xl/sharedStrings.xml\r\n");
   EXPECT_EQ(book.Read("sheet1.csv"), ",2,\r\n");
 }
 
@@ -255,8 +281,9 @@ TEST(WorkbookConvert, AHugeDeclaredDimensionConvertsItsFewCells) {
   Workbook book;
   book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"Big"}));
   book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
-  book.AddSheet(1, SheetPart("A1:XFD1048576",
-                             R"(<row r="2"><c r="B2"><v>b</v></c><c r="XFD2"><v>end</v></c></row>)"));
+  book.AddSheet(1,
+                SheetPart("A1:XFD1048576",
+                          R"(<row r="2"><c r="B2"><v>b</v></c><c r="XFD2"><v>end</v></c></row>)"));
   book.Convert();
   std::string csv = book.Read("Big.csv");
   EXPECT_EQ(csv, std::string(16384, ',') + "\r\n" + ",b" + std::string(16382, ',') + "end,\r\n");

@@ -26,8 +26,10 @@ fs::path CorpusFolder() {
 std::string Quoted(const fs::path& path) {
   std::string text = "'";
   for (char c : path.string()) {
-    if (c == '\'') text += "'\\''";
-    else text += c;
+    if (c == '\'')
+      text += "'\\''";
+    else
+      text += c;
   }
   return text + "'";
 }
@@ -36,10 +38,12 @@ std::string Quoted(const fs::path& path) {
 bool ConvertWorkbook(const fs::path& workbook, workbook_test::Workbook& book) {
   std::string command = "unzip -qq -o " + Quoted(workbook) + " -d " + Quoted(book.folder.path()) +
                         " </dev/null >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0 && !fs::is_directory(book.folder.path() / "xl")) return false;
+  if (std::system(command.c_str()) != 0 && !fs::is_directory(book.folder.path() / "xl"))
+    return false;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(book.folder.path() / "xl" / "worksheets", ec))
-    if (entry.is_regular_file()) book.entries.push_back("xl/worksheets/" + entry.path().filename().string());
+    if (entry.is_regular_file())
+      book.entries.push_back("xl/worksheets/" + entry.path().filename().string());
   book.Convert();
   return true;
 }
@@ -89,7 +93,8 @@ TEST(WorkbookCorpus, KnownValues) {
          "VeryHidden and Chart\",,\r\n"}}},
       // Phonetic reading runs are not part of the string.
       {"rph.xlsx",
-       {{"Sheet1.csv", "\xE8\xAA\xB2\xE3\x81\x8D\xE3\x81\x8F\xE3\x80\x80\xE6\xAF\x9B\xE3\x81\x93,\r\n"}}},
+       {{"Sheet1.csv",
+         "\xE8\xAA\xB2\xE3\x81\x8D\xE3\x81\x8F\xE3\x80\x80\xE6\xAF\x9B\xE3\x81\x93,\r\n"}}},
       // Inline strings, with CDATA sections and a value element beside them.
       {"inlineStr_cdata.xlsx", {{"Sheet1.csv", "Hello CDATA,World,\r\n12345,NormalText,\r\n"}}},
       // A shared string that is a line feed written as a reference is enclosed in quotes.

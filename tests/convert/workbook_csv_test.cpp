@@ -23,16 +23,16 @@ TEST(WorkbookCsv, FieldsAreEnclosedSoReadersGetThemBack) {
       {"", ""},
       {"plain", "plain"},
       {"a,b", "\"a,b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""},           // a quote alone now encloses too
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},  // a quote alone now encloses too
       {"a,\"b\"", "\"a,\"\"b\"\"\""},
-      {"line\nfeed", "\"line\nfeed\""},               // so does a lone LF
-      {"cr\ronly", "\"cr\ronly\""},                   // and a lone CR
+      {"line\nfeed", "\"line\nfeed\""},  // so does a lone LF
+      {"cr\ronly", "\"cr\ronly\""},      // and a lone CR
       {"a\r\nb", "\"a\r\nb\""},
-      {"x,\xC2\xA0y", "\"x,y\""},                     // no-break space dropped with a comma
-      {"a\r\n\xC2\xA0", "\"a\r\n\""},                 // and with CR LF
-      {"\xC2\xA0y", "\xC2\xA0y"},                     // kept when not enclosed
-      {"\"\xC2\xA0", "\"\"\"\xC2\xA0\""},             // kept when a quote encloses
-      {"\n\xC2\xA0", "\"\n\xC2\xA0\""},               // kept when a lone LF encloses
+      {"x,\xC2\xA0y", "\"x,y\""},          // no-break space dropped with a comma
+      {"a\r\n\xC2\xA0", "\"a\r\n\""},      // and with CR LF
+      {"\xC2\xA0y", "\xC2\xA0y"},          // kept when not enclosed
+      {"\"\xC2\xA0", "\"\"\"\xC2\xA0\""},  // kept when a quote encloses
+      {"\n\xC2\xA0", "\"\n\xC2\xA0\""},    // kept when a lone LF encloses
       {"\xE2\x80\xA0,\xC3\xA0", "\"\xE2\x80\xA0,\xC3\xA0\""},  // other characters untouched
       {"\xC2\xA0\xC2\xA0,", "\",\""},
       {"\xC2,", "\"\xC2,\""},
@@ -95,9 +95,9 @@ TEST(WorkbookCsv, CreationFailuresAreReportedWithTheRunTimeText) {
   book.target_dir = book.folder.str() + "/";
   std::filesystem::create_directories(book.folder.path() / "Folder.csv");
   const FailureCase cases[] = {
-      {"a/b", "Invalid filename"},                  // a delimiter would leave TargetDir
+      {"a/b", "Invalid filename"},  // a delimiter would leave TargetDir
       {"../escape", "Invalid filename"},
-      {"Folder", "File access denied"},             // a folder of that name stands there
+      {"Folder", "File access denied"},  // a folder of that name stands there
   };
   for (const FailureCase& c : cases) {
     SheetGrid grid = Grid(1, 1);
@@ -125,7 +125,7 @@ TEST(WorkbookCsv, CreationFailuresAreReportedWithTheRunTimeText) {
   book.console.Clear();
   convert::WriteGridsToCsv(book.context, {&grid, 1});
   EXPECT_EQ(book.console.text(), "Error occurred when trying to open " + book.target_dir +
-                                      "Data.csv\r\nError # File not found\r\n");
+                                     "Data.csv\r\nError # File not found\r\n");
 }
 
 TEST(WorkbookCsv, TitlesThatAreOnlyDotsStayInTheFolder) {

@@ -20,8 +20,8 @@ const std::vector<std::string> kShared = {"zero", "one", "two", "three", "four"}
 // Scans a whole part and returns the CSV its grid gives.
 std::string CsvOfPart(std::string_view part, std::string_view dimension_letters) {
   SheetGrid grid;
-  std::int64_t last = convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid,
-                                              nullptr);
+  std::int64_t last =
+      convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid, nullptr);
   convert::FinishGrid(grid, last, convert::DimensionColumns(dimension_letters));
   return convert::GridToCsv(grid);
 }
@@ -82,14 +82,15 @@ const ScanCase kCases[] = {
     {"unknown or broken references stay as written", "A",
      R"(<row r="1"><c r="A1" t="str"><v>&foo; &amp &#0; &#xD800; & x</v></c></row>)",
      "&foo; &amp &#0; &#xD800; & x,\r\n"},
-    {"inline string", "A",
-     R"(<row r="1"><c r="A1" t="inlineStr"><is><t>hello</t></is></c></row>)", "hello,\r\n"},
+    {"inline string", "A", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>hello</t></is></c></row>)",
+     "hello,\r\n"},
     {"inline string of several runs", "B",
      R"(<row r="1"><c r="A1" t="inlineStr"><is><r><t>he</t></r><r><rPr><b/></rPr><t xml:space="preserve">llo </t></r></is></c>)"
      R"(<c r="B1" t="inlineStr"><is><t>a&amp;b</t></is></c></row>)",
      "hello ,a&b,\r\n"},
     {"inline string without its phonetic run", "A",
-     "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xE6\xBC\xA2</t><rPh sb=\"0\" eb=\"1\"><t>\xE3\x81\x8B</t></rPh>"
+     "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xE6\xBC\xA2</t><rPh sb=\"0\" "
+     "eb=\"1\"><t>\xE3\x81\x8B</t></rPh>"
      "<phoneticPr fontId=\"1\"/></is></c></row>",
      "\xE6\xBC\xA2,\r\n"},
     {"CDATA in inline strings and values is taken as it stands", "C",
@@ -105,14 +106,14 @@ const ScanCase kCases[] = {
      R"(<x:row r="1"><x:c r="A1" t="s"><x:v>1</x:v></x:c><x:c r="B1" t="inlineStr"><x:is><x:t>in</x:t></x:is></x:c></x:row>)",
      "one,in,\r\n"},
     {"cells without references take the next column", "",
-     R"(<row r="1"><c><v>1</v></c><c t="s"><v>2</v></c><c/><c><v>4</v></c></row>)", "1,two,,4,\r\n"},
+     R"(<row r="1"><c><v>1</v></c><c t="s"><v>2</v></c><c/><c><v>4</v></c></row>)",
+     "1,two,,4,\r\n"},
     {"a cell without reference follows one with a reference", "",
      R"(<row r="1"><c r="B1" s="1"/><c><v>x</v></c></row>)", ",,x,\r\n"},
     {"rows without numbers follow the previous row", "",
      R"(<row><c><v>a</v></c></row><row r="3"><c r="A3"><v>c</v></c></row><row><c r="A4"><v>d</v></c></row>)",
      "a,\r\n,\r\nc,\r\nd,\r\n"},
-    {"an empty r counts as missing", "",
-     R"(<row r=""><c r=""><v>a</v></c></row>)", "a,\r\n"},
+    {"an empty r counts as missing", "", R"(<row r=""><c r=""><v>a</v></c></row>)", "a,\r\n"},
     {"a row number that is not whole keeps the row", "B",
      R"(<row r="1"><c r="A1"><v>a</v></c></row><row r="x"><c r="B1"><v>b</v></c></row>)",
      "a,b,\r\n"},
@@ -137,8 +138,8 @@ TEST(WorkbookScan, ColumnZZZIsTheLastOne) {
   SheetGrid grid;
   std::string part = workbook_test::SheetPart(
       "", R"(<row r="1"><c r="ZZZ1"><v>z</v></c><c r="AAAA1"><v>no</v></c></row>)");
-  std::int64_t last = convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid,
-                                              nullptr);
+  std::int64_t last =
+      convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid, nullptr);
   convert::FinishGrid(grid, last, 0);
   EXPECT_EQ(grid.column_count, convert::kMaxGridColumns);
   EXPECT_EQ(grid.CellText(1, convert::kMaxGridColumns), "z");
@@ -147,8 +148,9 @@ TEST(WorkbookScan, ColumnZZZIsTheLastOne) {
 
 TEST(WorkbookScan, ScanStartsAtTheSheetData) {
   // Cells before the sheet data (here in a made-up element) are not read.
-  std::string part = workbook_test::kDeclaration +
-                     R"(<worksheet><c r="A1"><v>early</v></c><sheetData><row r="1"><c r="B1"><v>b</v></c></row></sheetData></worksheet>)";
+  std::string part =
+      workbook_test::kDeclaration +
+      R"(<worksheet><c r="A1"><v>early</v></c><sheetData><row r="1"><c r="B1"><v>b</v></c></row></sheetData></worksheet>)";
   EXPECT_EQ(CsvOfPart(part, "B"), ",b,\r\n");
   // Without a sheet data start tag the scan reads the whole part.
   std::string bare = workbook_test::kDeclaration + R"(<row r="1"><c r="A1"><v>a</v></c></row>)";
@@ -167,8 +169,8 @@ TEST(WorkbookScan, CutAtEveryByteNeverReadsPastTheEnd) {
     // A copy of exactly `cut` bytes, so a read past the end is caught by the sanitizer.
     std::string piece = part.substr(0, cut);
     SheetGrid grid;
-    std::int64_t last = convert::ScanSheetCells(piece, convert::SheetDataStart(piece), kShared,
-                                                grid, nullptr);
+    std::int64_t last =
+        convert::ScanSheetCells(piece, convert::SheetDataStart(piece), kShared, grid, nullptr);
     convert::FinishGrid(grid, last, 2);
     EXPECT_LE(last, 2) << cut;
   }
@@ -196,8 +198,8 @@ TEST(WorkbookScan, MemoryFollowsTheCellsNotTheDimension) {
             std::to_string(r) + "</v></c></row>";
   std::string part = workbook_test::SheetPart("A1:XFD1048576", rows);
   SheetGrid grid;
-  std::int64_t last = convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid,
-                                              nullptr);
+  std::int64_t last =
+      convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid, nullptr);
   convert::FinishGrid(grid, last, convert::DimensionColumns("XFD"));
   EXPECT_EQ(grid.column_count, 16384);
   EXPECT_EQ(grid.row_count, 10);
@@ -216,12 +218,20 @@ struct DimensionCase {
 
 TEST(WorkbookDimension, SplitsTheLastCellOfTheRange) {
   const DimensionCase cases[] = {
-      {"A1:F20", "F", "20", 6},      {"A1", "A", "1", 1},         {"B2:AB100", "AB", "100", 28},
-      {"A1:XFD1048576", "XFD", "1048576", 16384},                 {"A1:ZZZ5", "ZZZ", "5", 18278},
-      {"A1:ZZZZ5", "ZZZZ", "5", 18278}, {"a1:c3", "c", "3", 3},   {"A1:", "", "", 0},
-      {"", "", "", 0},                  {"A1:$C$5", "$C", "$5", 0}, {"7", "7", "", 0},
+      {"A1:F20", "F", "20", 6},
+      {"A1", "A", "1", 1},
+      {"B2:AB100", "AB", "100", 28},
+      {"A1:XFD1048576", "XFD", "1048576", 16384},
+      {"A1:ZZZ5", "ZZZ", "5", 18278},
+      {"A1:ZZZZ5", "ZZZZ", "5", 18278},
+      {"a1:c3", "c", "3", 3},
+      {"A1:", "", "", 0},
+      {"", "", "", 0},
+      {"A1:$C$5", "$C", "$5", 0},
+      {"7", "7", "", 0},
       {"A1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA1", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "1", 18278},
-      {"A1:C", "C", "", 3},             {"A1:B2:C3", "B", "2:C3", 2},
+      {"A1:C", "C", "", 3},
+      {"A1:B2:C3", "B", "2:C3", 2},
   };
   for (const DimensionCase& c : cases) {
     convert::SheetDimension d = convert::ParseDimensionRef(c.ref);
@@ -232,7 +242,8 @@ TEST(WorkbookDimension, SplitsTheLastCellOfTheRange) {
   EXPECT_EQ(convert::DimensionRows("20"), 20);
   EXPECT_EQ(convert::DimensionRows("2:C3"), -1);
   EXPECT_EQ(convert::DimensionRows(""), -1);
-  EXPECT_EQ(convert::DimensionRows("99999999999999999999999"), convert::DimensionRows("1000000000000000"));
+  EXPECT_EQ(convert::DimensionRows("99999999999999999999999"),
+            convert::DimensionRows("1000000000000000"));
 }
 
 TEST(WorkbookGrid, ColumnTitlesRoundTrip) {

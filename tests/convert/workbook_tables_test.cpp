@@ -1,11 +1,12 @@
 // Shared strings and sheet names read from the workbook's parts.
+#include "convert/workbook_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "convert/convert_context.h"
-#include "convert/workbook_tables.h"
 #include "tests/convert/workbook_fixture.h"
 
 namespace {
@@ -31,20 +32,28 @@ struct SharedCase {
 TEST(WorkbookTables, SharedStrings) {
   const SharedCase cases[] = {
       {"one entry per si", "<si><t>a</t></si><si><t>b</t></si>", {"a", "b"}},
-      {"runs are joined", "<si><r><t>ab</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> c</t></r></si>",
+      {"runs are joined",
+       "<si><r><t>ab</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> c</t></r></si>",
        {"ab c"}},
-      {"an empty t gives an empty entry", "<si><t></t></si><si><t/></si><si><t>x</t></si>", {"", "", "x"}},
-      {"an empty-element si keeps the later indexes", "<si><t>a</t></si><si/><si><t>c</t></si>",
+      {"an empty t gives an empty entry",
+       "<si><t></t></si><si><t/></si><si><t>x</t></si>",
+       {"", "", "x"}},
+      {"an empty-element si keeps the later indexes",
+       "<si><t>a</t></si><si/><si><t>c</t></si>",
        {"a", "", "c"}},
       {"equal texts stay separate", "<si><t>a</t></si><si><t>a</t></si>", {"a", "a"}},
-      {"references and CDATA", "<si><t>&amp;&apos;&#x263A;<![CDATA[<&>]]></t></si>",
+      {"references and CDATA",
+       "<si><t>&amp;&apos;&#x263A;<![CDATA[<&>]]></t></si>",
        {"&'\xE2\x98\xBA<&>"}},
       {"text after a t end tag counts as t text", "<si>\n <t>a</t>\n</si>", {"a\n"}},
       {"phonetic runs are left out",
-       "<si><t>\xE6\xBC\xA2</t><rPh sb=\"0\" eb=\"1\"><t>\xE3\x81\x8B</t></rPh><phoneticPr fontId=\"1\"/></si>"
+       "<si><t>\xE6\xBC\xA2</t><rPh sb=\"0\" eb=\"1\"><t>\xE3\x81\x8B</t></rPh><phoneticPr "
+       "fontId=\"1\"/></si>"
        "<si><r><t>x</t></r><rPh><t>y</t></rPh><r><t>z</t></r></si>",
        {"\xE6\xBC\xA2", "xz"}},
-      {"prefixed elements", "<x:si><x:t>p</x:t></x:si><x:si><x:r><x:t>q</x:t></x:r></x:si>", {"p", "q"}},
+      {"prefixed elements",
+       "<x:si><x:t>p</x:t></x:si><x:si><x:r><x:t>q</x:t></x:r></x:si>",
+       {"p", "q"}},
       {"a string cut off before its end tag is dropped", "<si><t>a</t></si><si><t>b</t>", {"a"}},
       {"text outside t is not taken", "<si>loose<t>a</t></si>", {"a"}},
   };
@@ -53,11 +62,12 @@ TEST(WorkbookTables, SharedStrings) {
 
 TEST(WorkbookTables, SheetNames) {
   convert::TXmlParser scanner;
-  scanner.LoadFromBuffer(workbook_test::kDeclaration +
-                         "<workbook><sheets><sheet name=\"One\" sheetId=\"1\"/>"
-                         "<sheet name=\"Hidden\" state=\"hidden\"/><sheet sheetId=\"3\"/>"
-                         "<sheet name=\"R&amp;D &apos;24\"/><sheet name=\"Tagged\"></sheet>"
-                         "<x:sheet name=\"Prefixed\"/><sheet name=\"tab\there\"/></sheets></workbook>");
+  scanner.LoadFromBuffer(
+      workbook_test::kDeclaration +
+      "<workbook><sheets><sheet name=\"One\" sheetId=\"1\"/>"
+      "<sheet name=\"Hidden\" state=\"hidden\"/><sheet sheetId=\"3\"/>"
+      "<sheet name=\"R&amp;D &apos;24\"/><sheet name=\"Tagged\"></sheet>"
+      "<x:sheet name=\"Prefixed\"/><sheet name=\"tab\there\"/></sheets></workbook>");
   scanner.StartScan();
   scanner.SetNormalize(false);
   Strings names;
@@ -89,8 +99,8 @@ TEST(WorkbookTables, MissingPartsAreReportedAndLeaveEmptyLists) {
   EXPECT_EQ(book.console.text(),
             "Err: Failing to extract data from xml file. File not found: " + dir +
                 "xl/workbook.xml\r\n"
-                "Err: Failing to extract data from xml file. File not found: " + dir +
-                "xl/sharedStrings.xml\r\n");
+                "Err: Failing to extract data from xml file. File not found: " +
+                dir + "xl/sharedStrings.xml\r\n");
 
   book.console.Clear();
   book.target_dir = book.folder.str() + "/missing";

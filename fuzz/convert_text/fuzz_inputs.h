@@ -18,7 +18,14 @@ class CountingConsole final : public platform::IConsole {
   std::size_t bytes = 0;
 };
 
-// Scans the input to its end, reading every attribute of every tag both ways.
+// Stops the run at once when a promise of the scanner is broken.
+inline void Require(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+// Scans the input to its end, reading every attribute of every tag both ways, and checks what
+// every part promises: a known kind, progress at every step, tag names without delimiters, and
+// no empty text part.
 inline std::size_t ScanAll(std::string_view input) {
   convert::TXmlParser scanner;
   scanner.LoadFromBuffer(input);
@@ -26,7 +33,17 @@ inline std::size_t ScanAll(std::string_view input) {
   for (bool normalize : {false, true}) {
     scanner.StartScan();
     scanner.SetNormalize(normalize);
+    std::size_t steps = 0;
     while (scanner.Scan()) {
+      Require(++steps <= input.size());
+      const convert::XmlPart kind = scanner.CurPartType();
+      Require(kind >= convert::XmlPart::kDeclaration && kind <= convert::XmlPart::kCData);
+      if (kind == convert::XmlPart::kStartTag || kind == convert::XmlPart::kEmptyElementTag ||
+          kind == convert::XmlPart::kEndTag) {
+        Require(scanner.CurName().find_first_of(std::string_view(" \t\r\n/<>\0", 8)) ==
+                std::string_view::npos);
+      }
+      if (kind == convert::XmlPart::kText) Require(!scanner.CurContent().empty());
       total += scanner.CurName().size() + scanner.CurContent().size();
       (void)scanner.AttrValue("w:val");
       for (const convert::TNameValuePair& pair : scanner.CurAttr())

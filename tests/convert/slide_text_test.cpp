@@ -11,8 +11,8 @@
 #include "convert/convert_context.h"
 #include "convert/text_output.h"
 #include "platform/file_system.h"
-#include "platform/platform.h"  // fakes.h uses platform::Services without including it
 #include "platform/path.h"
+#include "platform/platform.h"  // fakes.h uses platform::Services without including it
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
 

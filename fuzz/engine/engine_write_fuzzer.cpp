@@ -26,6 +26,11 @@ const fs::path& ScratchRoot() {
   static const fs::path root = [] {
     std::string pattern = (fs::temp_directory_path() / "engine-write-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) abort();
+    // The scratch folder goes when the fuzzer ends normally.
+    atexit([] {
+      std::error_code ignored;
+      fs::remove_all(ScratchRoot(), ignored);
+    });
     return fs::path(pattern);
   }();
   return root;

@@ -22,18 +22,20 @@ int Answer(UnzCallbackRecord* record) {
 }
 
 // The scratch root holds only "out"; the engine writes below root/out.
+// Never destroyed, so the removal at exit still finds it.
 const fs::path& ScratchRoot() {
-  static const fs::path root = [] {
+  static const fs::path* const root = [] {
     std::string pattern = (fs::temp_directory_path() / "engine-write-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) abort();
+    auto* made = new fs::path(pattern);
     // The scratch folder goes when the fuzzer ends normally.
     atexit([] {
       std::error_code ignored;
       fs::remove_all(ScratchRoot(), ignored);
     });
-    return fs::path(pattern);
+    return made;
   }();
-  return root;
+  return *root;
 }
 
 void CheckAndClear(const fs::path& root, const fs::path& out) {

@@ -104,6 +104,7 @@ class SteeredFileSystem final : public platform::IFileSystem {
 #include <tuple>
 
 #include "platform/settings_store.h"
+#include "platform/platform.h"
 #include "platform/system_info.h"
 
 namespace test_support {

@@ -9,12 +9,7 @@
 
 #include "convert/convert_context.h"
 #include "platform/file_system.h"
-#include "platform/platform.h"
-// The shared doubles are built with fewer warnings than this project's flags ask for.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
 #include "tests/support/fakes.h"
-#pragma GCC diagnostic pop
 #include "tests/support/temp_folder.h"
 
 namespace workbook_test {

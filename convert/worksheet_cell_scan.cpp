@@ -37,7 +37,6 @@ class CellScan {
   }
 
  private:
-  bool AtEnd() const { return pos_ >= text_.size(); }
   char At(std::size_t p) const { return p < text_.size() ? text_[p] : '\0'; }
 
   // The cursor stands after "<". Reads the name and hands the tag to its handler.
@@ -253,20 +252,10 @@ class CellScan {
     }
     if (column < cursor_ || column < 1 || column > kMaxGridColumns) return;
     if (grid_.rows.empty() || grid_.rows.back().number != row) grid_.rows.push_back({row, {}});
-    std::vector<GridCell>& cells = grid_.rows.back().cells;
+    // The same row number again restarts the cursor, so a row can receive a column a second
+    // time; FinishGrid puts such a row in order, the later value winning.
+    grid_.rows.back().cells.push_back({column, std::move(value)});
     cursor_ = column + 1;
-    if (cells.empty() || cells.back().column < column) {
-      cells.push_back({column, std::move(value)});
-      return;
-    }
-    // The same row number again restarts the cursor: the value lands in its column anew.
-    auto it = std::lower_bound(cells.begin(), cells.end(), column,
-                               [](const GridCell& c, int n) { return c.column < n; });
-    if (it != cells.end() && it->column == column) {
-      it->text = std::move(value);
-    } else {
-      cells.insert(it, {column, std::move(value)});
-    }
   }
 
   std::string_view text_;
@@ -315,6 +304,25 @@ std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
 }
 
 void FinishGrid(SheetGrid& grid, std::int64_t last_row, int dimension_columns) {
+  for (GridRow& row : grid.rows) {
+    auto by_column = [](const GridCell& a, const GridCell& b) { return a.column < b.column; };
+    if (std::adjacent_find(row.cells.begin(), row.cells.end(),
+                           [](const GridCell& a, const GridCell& b) {
+                             return a.column >= b.column;
+                           }) == row.cells.end())
+      continue;  // strictly increasing already, as nearly every row is
+    std::stable_sort(row.cells.begin(), row.cells.end(), by_column);
+    // Of cells in the same column the last one placed stays.
+    std::vector<GridCell> kept;
+    for (GridCell& cell : row.cells) {
+      if (!kept.empty() && kept.back().column == cell.column) {
+        kept.back() = std::move(cell);
+      } else {
+        kept.push_back(std::move(cell));
+      }
+    }
+    row.cells = std::move(kept);
+  }
   grid.row_count = std::max<std::int64_t>(last_row, 0);
   while (!grid.rows.empty() && grid.rows.back().number > grid.row_count) grid.rows.pop_back();
   int width = std::clamp(dimension_columns, 0, kMaxGridColumns);

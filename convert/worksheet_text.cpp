@@ -1,6 +1,7 @@
 // Reference decoding and number parsing for values the worksheet scan reads without the scanner.
 #include "convert/worksheet_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace convert {
@@ -59,9 +60,10 @@ void AppendDecodedXmlText(std::string_view text, std::string& out) {
     if (amp == nullptr) break;
     std::size_t at = static_cast<std::size_t>(static_cast<const char*>(amp) - text.data());
     out.append(text.substr(pos, at - pos));
-    std::size_t semi = text.find(';', at + 1);
-    // Reference bodies are short; a distant ";" belongs to other text.
-    if (semi == std::string_view::npos || semi - at > 12) {
+    // Reference bodies are short; a distant ";" belongs to other text, and looking only this far
+    // keeps a value full of "&" linear.
+    std::size_t semi = text.substr(0, std::min(text.size(), at + 13)).find(';', at + 1);
+    if (semi == std::string_view::npos) {
       out.push_back('&');
       pos = at + 1;
       continue;

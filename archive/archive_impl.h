@@ -68,11 +68,14 @@ struct TZipArchive::Impl {
   // Reporting (reporting.cpp).
   void ReportError(const ZipError& error);
   void ReportNotice(int number, std::string_view appended = {});
+  void ReportNoticeText(const std::string& text);
   void ReportEngineMessage(int code, const std::string& text);
 
   // Listing (zip_archive.cpp).
   void List();
   void ClearListing();
+  void RecoverEntries(const std::string& path, bool directory_found);
+  std::size_t recovered = 0;  // entries of the listing found through local headers
 
   // Library loading (engine_library.cpp).
   std::string LibraryPath(std::string_view file_name) const;

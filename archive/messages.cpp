@@ -12,6 +12,7 @@ const std::vector<MessageRow>& MessageTable() {
       {kMsgOutOfMemory, "Requested memory not available"},
       {kMsgSeekReadingArchive, "Seek error reading Zip archive!"},
       {kMsgUnknownListError, "Unknown error in List() function\n"},
+      {kMsgRecoveredEntries, "Entries recovered from local headers: %d"},
       {kMsgStructureWarning, "Warning - Error in zip structure!"},
       {kMsgGarbageWarning, "Warning - Garbage at the end of the zipfile!"},
       {kMsgFatalUnzDll, "Fatal Error in UnzEngine.DLL: abort exception"},

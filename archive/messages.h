@@ -17,6 +17,7 @@ enum MessageId : int {
   kMsgUnknownListError = 10202,
   kMsgStructureWarning = 10203,
   kMsgGarbageWarning = 10204,
+  kMsgRecoveredEntries = 10205,
   kMsgFatalUnzDll = 10501,
   kMsgUnattendedExtract = 10502,
   kMsgExtractDirMissing = 10504,

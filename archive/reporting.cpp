@@ -28,6 +28,10 @@ void TZipArchive::Impl::ReportNotice(int number, std::string_view appended) {
   } else {
     text = std::string(base) + std::string(appended);
   }
+  ReportNoticeText(text);
+}
+
+void TZipArchive::Impl::ReportNoticeText(const std::string& text) {
   message = text;
   if (!owner.Unattended && text != MessageText(kMsgGarbageWarning)) {
     console.Write(text + std::string(kLineEnd));

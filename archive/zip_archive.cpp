@@ -5,6 +5,8 @@
 #include <new>
 
 #include "archive/archive_impl.h"
+#include "archive/messages.h"
+#include "archive/recovery.h"
 #include "platform/file_io.h"
 #include "platform/path.h"
 
@@ -41,6 +43,7 @@ const std::vector<ZipDirEntry>& TZipArchive::DirEntries() const { return impl_->
 std::uint64_t TZipArchive::ArchiveSize() const { return impl_->listing.archive_size; }
 const std::string& TZipArchive::ZipComment() const { return impl_->listing.zip_comment; }
 int TZipArchive::ErrCode() const { return impl_->err_code; }
+int TZipArchive::RecoveredCount() const { return static_cast<int>(impl_->recovered); }
 const std::string& TZipArchive::Message() const { return impl_->message; }
 
 void TZipArchive::Extract() { impl_->Extract(); }
@@ -50,6 +53,7 @@ void TZipArchive::Impl::ClearListing() {
   end_record = EndRecord();
   multi_disk = false;
   err_code = 0;
+  recovered = 0;
 }
 
 void TZipArchive::Impl::List() {
@@ -86,10 +90,31 @@ void TZipArchive::Impl::List() {
     ListSingleFile(joined, joined_end, owner.UseDirOnlyEntries, listing, notice);
   } catch (const ZipError& error) {
     ReportError(error);
+    // The directory is lost or broken off: what the local headers still describe is listed too.
+    if (!multi_disk && IsDirectoryLoss(error.number()))
+      RecoverEntries(path, error.number() != kMsgNotAZip && error.number() != kMsgFirstDisk &&
+                               error.number() != kMsgNthDisk && error.number() != kMsgFirstFile);
   } catch (const std::bad_alloc&) {
     ReportNotice(kMsgOutOfMemory);
   } catch (const std::exception& error) {
     ReportNotice(kMsgUnknownListError, error.what());
+  }
+}
+
+void TZipArchive::Impl::RecoverEntries(const std::string& path, bool directory_found) {
+  try {
+    platform::InputFile file;
+    if (!file.Open(path)) return;
+    FileSource source(file);
+    if (listing.archive_size == 0) listing.archive_size = source.Size();
+    const std::int64_t delta = static_cast<std::int64_t>(listing.directory_offset) -
+                               static_cast<std::int64_t>(end_record.directory_offset);
+    recovered = RecoverFromLocalHeaders(source, directory_found, directory_found ? delta : 0,
+                                        owner.UseDirOnlyEntries, listing);
+    if (recovered > 0)
+      ReportNoticeText(FormatMessage(kMsgRecoveredEntries, {static_cast<long long>(recovered)}));
+  } catch (const std::bad_alloc&) {
+    ReportNotice(kMsgOutOfMemory);
   }
 }
 

@@ -89,6 +89,8 @@ class TZipArchive {
   std::uint64_t ArchiveSize() const;
   const std::string& ZipComment() const;
   int ErrCode() const;                 // last error number
+  // Entries of the listing found through their local headers because the directory was lost.
+  int RecoveredCount() const;
   const std::string& Message() const;  // last message
 
   // Explicit library loads (start-up): zip engine first, then unzip engine. A library that is

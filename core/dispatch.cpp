@@ -24,6 +24,8 @@ void TfrmMain::SetZipFile(std::string_view path, bool verbose_list) {
 void TfrmMain::CloseArchiveIfRequested() {
   if (!close_requested_) return;
   close_requested_ = false;
+  // Entries recovered from local headers keep the archive open although it was reported invalid.
+  if (ZipArchive1.RecoveredCount() > 0) return;
   ZipFName.clear();
   ++component_calls_;
   ZipArchive1.SetZipFileName("");

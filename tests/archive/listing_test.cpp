@@ -21,6 +21,14 @@ const char kNotAZip[] = "This archive is not a valid Zip archive";
 const char kGarbage[] = "Warning - Garbage at the end of the zipfile!";
 const char kStructure[] = "Warning - Error in zip structure!";
 
+// The notice that follows a lost or broken directory when local headers still describe entries.
+std::string Recovered(int count) {
+  return "Entries recovered from local headers: " + std::to_string(count);
+}
+std::string NotAZipThenRecovered(int count) {
+  return std::string(kNotAZip) + "\r\n" + Recovered(count) + "\r\n";
+}
+
 std::vector<ZipEntrySpec> ThreeEntries() {
   return {{.name = "a.txt", .data = "alpha"},
           {.name = "b/b.txt", .data = "bravo bravo"},
@@ -99,27 +107,27 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"end_record_cut_short",
                     "cut.zip",
                     [] { return CutAt(10); },
-                    std::string(kNotAZip) + "\r\n",
-                    {{11036, kNotAZip}},
-                    {}},
+                    NotAZipThenRecovered(3),
+                    {{11036, kNotAZip}, {0, Recovered(3)}},
+                    kAll},
         ListingCase{"end_record_lost",
                     "cut.zip",
                     [] { return CutAt(22); },
-                    std::string(kNotAZip) + "\r\n",
-                    {{11036, kNotAZip}},
-                    {}},
+                    NotAZipThenRecovered(3),
+                    {{11036, kNotAZip}, {0, Recovered(3)}},
+                    kAll},
         ListingCase{"cut_in_directory",
                     "cut.zip",
                     [] { return CutAt(60); },
-                    std::string(kNotAZip) + "\r\n",
-                    {{11036, kNotAZip}},
-                    {}},
+                    NotAZipThenRecovered(3),
+                    {{11036, kNotAZip}, {0, Recovered(3)}},
+                    kAll},
         ListingCase{"cut_in_data",
                     "cut.zip",
                     [] { return ZipBytes(ThreeEntries()).substr(0, 100); },
-                    std::string(kNotAZip) + "\r\n",
-                    {{11036, kNotAZip}},
-                    {}},
+                    NotAZipThenRecovered(2),
+                    {{11036, kNotAZip}, {0, Recovered(2)}},
+                    {"a.txt", "b/b.txt"}},
         ListingCase{"numbered_part",
                     "part001.zip",
                     [] { return std::string(300, 'p'); },
@@ -142,20 +150,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "backup.z01",
                     [] { return "PK\x07\x08" + ZipBytes(ThreeEntries()).substr(0, 120); },
                     "This is the first disk in a backup set,\nplease insert the last disk of "
-                    "this set\r\n",
+                    "this set\r\n" +
+                        Recovered(2) + "\r\n",
                     {{11037,
                       "This is the first disk in a backup set,\nplease insert the last disk of "
-                      "this set"}},
-                    {}},
+                      "this set"},
+                     {0, Recovered(2)}},
+                    {"a.txt", "b/b.txt"}},
         ListingCase{"first_file_of_set",
                     "backup.zip",
                     [] { return "PK\x07\x08" + ZipBytes(ThreeEntries()).substr(0, 120); },
                     "This is the first file in a backup set,\nplease choose the last file of "
-                    "this set\r\n",
+                    "this set\r\n" +
+                        Recovered(2) + "\r\n",
                     {{11045,
                       "This is the first file in a backup set,\nplease choose the last file of "
-                      "this set"}},
-                    {}},
+                      "this set"},
+                     {0, Recovered(2)}},
+                    {"a.txt", "b/b.txt"}},
         ListingCase{"prefixed",
                     "stub.zip",
                     [] {
@@ -216,9 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
                       built.bytes[built.central_header_offsets[2]] = 'Q';
                       return built.bytes;
                     },
-                    "A central header signature is wrong\r\n",
-                    {{11015, "A central header signature is wrong"}},
-                    {"a.txt", "b/b.txt"}},
+                    "A central header signature is wrong\r\n" + Recovered(1) + "\r\n",
+                    {{11015, "A central header signature is wrong"}, {0, Recovered(1)}},
+                    kAll},
         ListingCase{"more_entries_claimed",
                     "count.zip",
                     [] {
@@ -232,21 +244,21 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"name_runs_off_the_end",
                     "name.zip",
                     [] { return WithCentralField16(2, 28, 5000); },
-                    "Error while reading a central file name\r\n",
-                    {{11017, "Error while reading a central file name"}},
-                    {"a.txt", "b/b.txt"}},
+                    "Error while reading a central file name\r\n" + Recovered(1) + "\r\n",
+                    {{11017, "Error while reading a central file name"}, {0, Recovered(1)}},
+                    kAll},
         ListingCase{"extra_runs_off_the_end",
                     "extra.zip",
                     [] { return WithCentralField16(2, 30, 5000); },
-                    "Seek error reading Zip archive!\r\n",
-                    {{10201, "Seek error reading Zip archive!"}},
-                    {"a.txt", "b/b.txt"}},
+                    "Seek error reading Zip archive!\r\n" + Recovered(1) + "\r\n",
+                    {{10201, "Seek error reading Zip archive!"}, {0, Recovered(1)}},
+                    kAll},
         ListingCase{"comment_runs_off_the_end",
                     "comment.zip",
                     [] { return WithCentralField16(2, 32, 5000); },
-                    "Error while reading a file comment\r\n",
-                    {{11022, "Error while reading a file comment"}},
-                    {"a.txt", "b/b.txt"}},
+                    "Error while reading a file comment\r\n" + Recovered(1) + "\r\n",
+                    {{11022, "Error while reading a file comment"}, {0, Recovered(1)}},
+                    kAll},
         ListingCase{"directory_larger_than_file",
                     "big.zip",
                     [] {
@@ -254,9 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
                       test_support::PutLe32(built.bytes, built.end_record_offset + 12, 0x7FFFFFFF);
                       return built.bytes;
                     },
-                    std::string(kStructure) + "\r\nSeek error reading Zip archive!\r\n",
-                    {{0, kStructure}, {10201, "Seek error reading Zip archive!"}},
-                    {}},
+                    std::string(kStructure) + "\r\nSeek error reading Zip archive!\r\n" + Recovered(3) + "\r\n",
+                    {{0, kStructure}, {10201, "Seek error reading Zip archive!"}, {0, Recovered(3)}},
+                    kAll},
         ListingCase{"only_an_end_record",
                     "bare.zip",
                     [] {
@@ -422,7 +434,8 @@ TEST(Listing, EndRecordAtTheVeryStartOfTheWindowIsFound) {
   // One byte more after it and the record lies outside the window.
   Harness beyond;
   beyond.zip.SetZipFileName(WriteArchive(folder, "longer.zip", bytes + "6"));
-  EXPECT_EQ(beyond.messages, (Messages{{11036, kNotAZip}}));
+  EXPECT_EQ(beyond.messages, (Messages{{11036, kNotAZip}, {0, Recovered(3)}}));
+  EXPECT_EQ(beyond.Names(), kAll);
 }
 
 TEST(Listing, CommentLengthPastTheEndKeepsWhatIsThere) {

@@ -16,6 +16,7 @@ TEST(Messages, EveryNumberHasItsExactText) {
       {10202, "Unknown error in List() function\n"},
       {10203, "Warning - Error in zip structure!"},
       {10204, "Warning - Garbage at the end of the zipfile!"},
+      {10205, "Entries recovered from local headers: %d"},
       {10501, "Fatal Error in UnzEngine.DLL: abort exception"},
       {10502, "Warning - Unattended Extract: possible not all files extracted"},
       {10504, "Extract directory '%s' must exist"},

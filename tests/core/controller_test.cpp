@@ -152,6 +152,20 @@ TEST_F(MessageHandler, NotAZipFileIsClosedAfterOpening) {
   EXPECT_EQ(f.console.text(), "This archive is not a valid Zip archive\r\n");
 }
 
+TEST_F(MessageHandler, ArchiveWithRecoveredEntriesStaysOpen) {
+  test_support::TempFolder tmp;
+  const std::string path = tmp.Sub("cut.zip");
+  const test_support::BuiltZip built = test_support::BuildZip({{"a.txt", "alpha"}, {"b.txt", "bravo"}});
+  test_support::WriteFileBytes(path, built.bytes.substr(0, built.central_directory_offset));
+  FakeServices f;
+  TfrmMain main(Deliverable::kBarezip, f.services);
+  main.SetZipFile(path, false);
+  EXPECT_EQ(main.ZipFName, path);
+  EXPECT_EQ(main.ZipArchive1.Count(), 2);
+  EXPECT_EQ(f.console.text(),
+            "This archive is not a valid Zip archive\r\nEntries recovered from local headers: 2\r\n");
+}
+
 TEST_F(PasswordHandler, RepeatCountsDecideBetweenDialogAndBox) {
   struct Case {
     std::uint32_t repeat;

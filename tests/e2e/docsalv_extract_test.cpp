@@ -154,3 +154,60 @@ TEST_F(DocsalvExtract, TextOfTheSampleDocument) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Documents whose archive lost its end: the entries are recovered from their local headers.
+using DocsalvSalvage = ProgramTest;
+
+std::string ManyParagraphs(int count) {
+  std::string body;
+  for (int i = 0; i < count; ++i)
+    body += test_support::WordParagraph("Paragraph " + std::to_string(i) + " of the report.");
+  return body;
+}
+
+TEST_F(DocsalvSalvage, CutOffDocumentPrintsItsTextUpToTheCut) {
+  const test_support::BuiltZip built =
+      test_support::BuildZip(test_support::WordDocumentParts(ManyParagraphs(3000)));
+  // Cut in the middle of word/document.xml's data: its end, the directory and the end record go.
+  const std::uint64_t cut = (built.local_header_offsets[2] + built.local_header_offsets[3]) / 2;
+  Write("cut.docx", built.bytes.substr(0, cut));
+  const std::string out = Docsalv({"-t", Work("cut.docx")}).out;
+  EXPECT_EQ(out.rfind("This archive is not a valid Zip archive\r\n"
+                      "Entries recovered from local headers: 3\r\n"
+                      "Error occurred when extracting file(s)\r\n",
+                      0),
+            0u)
+      << out.substr(0, 400);
+  EXPECT_NE(out.find("\r\nParagraph 0 of the report.\r\nParagraph 1 of the report.\r\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("Paragraph 1000 of the report."), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 21), "\r\n/Txt_Content_END>\r\n");
+}
+
+TEST_F(DocsalvSalvage, IntactArchiveNeverTakesTheRecoveryPath) {
+  Write("ok.docx", ZipBytes(test_support::WordDocumentParts(test_support::WordParagraph("Fine"))));
+  const std::string out = Docsalv({"-t", Work("ok.docx")}).out;
+  EXPECT_EQ(out, "\r\n\r\n<Txt_Content_BEGIN\r\n\r\n\r\nFine\r\n\r\n/Txt_Content_END>\r\n");
+}
+
+TEST_F(DocsalvSalvage, WorkbookWithoutItsSharedStringsStillWritesItsNumbers) {
+  const std::vector<ZipEntrySpec> parts = {
+      {"xl/worksheets/sheet1.xml",
+       "<?xml version=\"1.0\"?><worksheet><dimension ref=\"A1:B2\"/><sheetData>"
+       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>42</v></c></row>"
+       "<row r=\"2\"><c r=\"A2\"><v>7.5</v></c></row></sheetData></worksheet>"},
+      {"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook><sheets><sheet name=\"Data\"/></sheets></workbook>"},
+      {"xl/sharedStrings.xml", "<?xml version=\"1.0\"?><sst><si><t>lost label</t></si></sst>"},
+  };
+  const test_support::BuiltZip built = test_support::BuildZip(parts);
+  // The cut falls inside the shared strings part, which is then lost with the directory.
+  Write("book.xlsx", built.bytes.substr(0, built.local_header_offsets[2] + 20));
+  Docsalv({"-t", Work("book.xlsx")});
+  EXPECT_EQ(test_support::ReadFileBytes(Work("Data.csv")), ",42,\r\n7.5,,\r\n");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -49,6 +49,23 @@ fi
 PrintTable "Extract every entry of big.zip" barezip "${peers[@]}"
 echo "Output check: barezip $ours_check; unzip $unzip_check${bsdtar_check:+; bsdtar $bsdtar_check}${sevenzip_check:+; 7zz $sevenzip_check}"
 
+# Many small files: every entry of many65k.zip, where creating files and folders dominates.
+SMALL="$DATA_DIR/many65k.zip"
+Measure "barezip 65k" "rm -rf '$DATA_DIR/out-small'" "$BIN_DIR/barezip" "$SMALL" out-small
+small_ours=$(FilesAndBytes "$DATA_DIR/out-small")
+rm -rf "$DATA_DIR/out-small"
+Measure "unzip 65k" "rm -rf '$X/unzip-small'" unzip -qo "$SMALL" -d "$X/unzip-small"
+small_unzip=$(FilesAndBytes "$X/unzip-small")
+rm -rf "$X/unzip-small"
+small_peers=("unzip 65k")
+if command -v bsdtar >/dev/null; then
+  Measure "bsdtar 65k" "rm -rf '$X/bsdtar-small'; mkdir -p '$X/bsdtar-small'" bsdtar -xf "$SMALL" -C "$X/bsdtar-small"
+  rm -rf "$X/bsdtar-small"
+  small_peers+=("bsdtar 65k")
+fi
+PrintTable "Extract every entry of many65k.zip (65,000 small files)" "barezip 65k" "${small_peers[@]}"
+echo "Output check: barezip $small_ours; unzip $small_unzip"
+
 # SelectOne ARCHIVE ENTRY: one entry picked out of a many-entry archive by both programs.
 SelectOne() {
   local archive=$1 pick=$2 tag

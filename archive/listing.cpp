@@ -74,7 +74,41 @@ EndRecord ParseEndRecord(std::string_view bytes, std::uint64_t offset) {
   end.total_entries = r.U16();
   end.directory_size = r.U32();
   end.directory_offset = r.U32();
+  end.directory_end = offset;
   return end;
+}
+
+// An archive with more than 65,535 entries, or a directory beyond 4 GB, keeps the true figures in
+// the 64-bit end record that a locator just before the end record points to.
+void ApplyZip64EndRecord(const ByteSource& source, EndRecord& end) {
+  constexpr std::uint32_t kLocatorSignature = 0x07064B50;
+  constexpr std::uint32_t kRecordSignature = 0x06064B50;
+  constexpr std::uint64_t kLocatorSize = 20;
+  constexpr std::uint64_t kRecordSize = 56;
+  if (end.total_entries != 0xFFFF && end.directory_size != 0xFFFFFFFF &&
+      end.directory_offset != 0xFFFFFFFF)
+    return;
+  if (end.offset < kLocatorSize + kRecordSize) return;
+  std::string locator;
+  if (!ReadExactly(source, end.offset - kLocatorSize, locator, kLocatorSize)) return;
+  zipformat::LeReader lr(locator);
+  if (lr.U32() != kLocatorSignature) return;
+  // The record normally sits right before its locator; a prefix moves it from its stored place.
+  std::string record;
+  std::uint64_t at = end.offset - kLocatorSize - kRecordSize;
+  if (!ReadExactly(source, at, record, kRecordSize) ||
+      zipformat::Le32At(record.data()) != kRecordSignature)
+    return;
+  zipformat::LeReader r(record);
+  r.Skip(4 + 8 + 2 + 2 + 4 + 4 + 8);
+  const std::uint64_t total = r.U32() | (static_cast<std::uint64_t>(r.U32()) << 32);
+  const std::uint64_t size = r.U32() | (static_cast<std::uint64_t>(r.U32()) << 32);
+  const std::uint64_t offset = r.U32() | (static_cast<std::uint64_t>(r.U32()) << 32);
+  if (!r.ok() || size > at) return;
+  end.total_entries = total;
+  end.directory_size = size;
+  end.directory_offset = offset;
+  end.directory_end = at;
 }
 
 bool IsNumber(std::string_view text, long long& value) {
@@ -130,6 +164,7 @@ EndRecord FindEndRecord(const ByteSource& source, std::string_view path, Listing
       throw ZipError(kMsgEndRecordRead);
     if (zipformat::Le32At(bytes.data()) == zipformat::kEndRecordSignature) {
       EndRecord end = ParseEndRecord(bytes, at);
+      ApplyZip64EndRecord(source, end);
       state.archive_size = file_size;
       state.end_record_offset = at;
       state.disk_number = end.this_disk;
@@ -168,6 +203,7 @@ EndRecord FindEndRecord(const ByteSource& source, std::string_view path, Listing
         state.end_record_offset = end.offset;
         state.disk_number = end.this_disk;
         state.zip_comment = end.comment;
+        ApplyZip64EndRecord(source, end);
         return end;
       }
       if (i == 0) break;
@@ -177,7 +213,7 @@ EndRecord FindEndRecord(const ByteSource& source, std::string_view path, Listing
 }
 
 std::int64_t ComputedDirectoryOffset(const EndRecord& end, const ListingState& /*state*/) {
-  return static_cast<std::int64_t>(end.offset) - static_cast<std::int64_t>(end.directory_size);
+  return static_cast<std::int64_t>(end.directory_end) - static_cast<std::int64_t>(end.directory_size);
 }
 
 std::string EntryNameOf(std::string_view stored, std::uint8_t made_by_version,
@@ -196,14 +232,17 @@ void ReadCentralDirectory(const ByteSource& source, std::int64_t offset, const E
   const std::uint64_t start = static_cast<std::uint64_t>(offset);
   const std::uint64_t remaining = source.Size() > start ? source.Size() - start : 0;
   const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(
-      std::clamp<std::size_t>(static_cast<std::size_t>(end.directory_size) + 4096, kMinChunk,
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::min<std::uint64_t>(end.directory_size, kMaxChunk)) + 4096, kMinChunk,
                               kMaxChunk),
       std::max<std::uint64_t>(remaining, 1)));
   ChunkedReader reader(source, start, chunk);
-  state.entries.reserve(state.entries.size() + end.total_entries);
+  // Rule: a count cannot exceed what the directory's bytes can hold.
+  state.entries.reserve(state.entries.size() +
+                        static_cast<std::size_t>(std::min<std::uint64_t>(
+                            end.total_entries, remaining / zipformat::kCentralHeaderSize)));
 
   std::string_view bytes;
-  for (unsigned n = 0; n < end.total_entries; ++n) {
+  for (std::uint64_t n = 0; n < end.total_entries; ++n) {
     if (!reader.Take(zipformat::kCentralHeaderSize, bytes)) throw ZipError(kMsgCentralHeaderRead);
     zipformat::LeReader r(bytes);
     if (r.U32() != zipformat::kCentralHeaderSignature) throw ZipError(kMsgCentralSignature);

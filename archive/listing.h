@@ -19,9 +19,10 @@ struct EndRecord {
   std::uint16_t this_disk = 0;
   std::uint16_t directory_disk = 0;
   std::uint16_t entries_this_disk = 0;
-  std::uint16_t total_entries = 0;
-  std::uint32_t directory_size = 0;
-  std::uint32_t directory_offset = 0;  // as stored
+  std::uint64_t total_entries = 0;
+  std::uint64_t directory_size = 0;
+  std::uint64_t directory_offset = 0;  // as stored
+  std::uint64_t directory_end = 0;     // where the directory ends: this record, or the 64-bit one
   std::string comment;                 // bytes as stored (cut at the end of the file)
 };
 

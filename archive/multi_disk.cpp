@@ -150,7 +150,7 @@ std::string TZipArchive::Impl::JoinParts(std::string_view path, const EndRecord&
   const std::uint64_t directory_logical = directory_start - skip;
   if (directory_logical > 0xFFFFFFFFu) throw ZipError(kMsgSeekReadingArchive);
 
-  std::string directory(end.directory_size, '\0');
+  std::string directory(static_cast<std::size_t>(end.directory_size), '\0');
   if (!stream.Read(directory_logical, directory.data(), directory.size()))
     throw ZipError(kMsgSeekReadingArchive);
   RebaseDirectory(directory, stream, names.size());
@@ -176,9 +176,9 @@ std::string TZipArchive::Impl::JoinParts(std::string_view path, const EndRecord&
   Append32(record, zipformat::kEndRecordSignature);
   Append16(record, 0);
   Append16(record, 0);
-  Append16(record, end.total_entries);
-  Append16(record, end.total_entries);
-  Append32(record, end.directory_size);
+  Append16(record, static_cast<std::uint16_t>(end.total_entries));
+  Append16(record, static_cast<std::uint16_t>(end.total_entries));
+  Append32(record, static_cast<std::uint32_t>(end.directory_size));
   Append32(record, static_cast<std::uint32_t>(directory_logical));
   Append16(record, static_cast<std::uint16_t>(end.comment.size()));
   record += end.comment;

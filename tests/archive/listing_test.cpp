@@ -417,6 +417,20 @@ TEST(Listing, NewNameReplacesTheOldListing) {
   EXPECT_EQ(h.zip.ErrCode(), 0);
 }
 
+TEST(Listing, MoreThan65535EntriesAreAllListed) {
+  std::vector<ZipEntrySpec> entries;
+  for (int i = 0; i < 70000; ++i)
+    entries.push_back({.name = "f/" + std::to_string(i), .data = "", .method = 0});
+  ZipBuildOptions options;
+  options.zip64_end_record = true;
+  test_support::TempFolder folder;
+  Harness h;
+  h.zip.SetZipFileName(WriteArchive(folder, "many.zip", ZipBytes(entries, options)));
+  EXPECT_EQ(h.console.text(), "");
+  ASSERT_EQ(h.zip.Count(), 70000);
+  EXPECT_EQ(h.zip.DirEntries().back().FileName, "f/69999");
+}
+
 TEST(Listing, EndRecordAtTheVeryStartOfTheWindowIsFound) {
   // 65557 bytes from the end: a record with a 65530-byte comment and 5 bytes after it.
   test_support::TempFolder folder;

@@ -172,12 +172,35 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipBuildOption
     out += e.comment;
   }
   const std::uint32_t directory_size = static_cast<std::uint32_t>(out.size() - built.central_directory_offset);
+  if (options.zip64_end_record) {
+    const std::uint64_t record_at = out.size() - offset_base;
+    auto append64 = [&out](std::uint64_t v) {
+      Append32(out, static_cast<std::uint32_t>(v));
+      Append32(out, static_cast<std::uint32_t>(v >> 32));
+    };
+    Append32(out, 0x06064B50);
+    append64(44);
+    Append16(out, 45);
+    Append16(out, 45);
+    Append32(out, 0);
+    Append32(out, 0);
+    append64(entries.size());
+    append64(entries.size());
+    append64(directory_size);
+    append64(built.central_directory_offset - offset_base);
+    Append32(out, 0x07064B50);
+    Append32(out, 0);
+    append64(record_at);
+    Append32(out, 1);
+  }
+  const std::uint16_t count16 =
+      options.zip64_end_record ? 0xFFFF : static_cast<std::uint16_t>(entries.size());
   built.end_record_offset = out.size();
   Append32(out, 0x06054B50);
   Append16(out, options.disk_number);
   Append16(out, options.disk_number);
-  Append16(out, static_cast<std::uint16_t>(entries.size()));
-  Append16(out, static_cast<std::uint16_t>(entries.size()));
+  Append16(out, count16);
+  Append16(out, count16);
   Append32(out, directory_size);
   Append32(out, static_cast<std::uint32_t>(built.central_directory_offset) - offset_base);
   Append16(out, static_cast<std::uint16_t>(options.archive_comment.size()));

@@ -34,6 +34,7 @@ struct ZipBuildOptions {
   std::string trailing;          // bytes after the end record
   std::string archive_comment;
   std::uint16_t disk_number = 0;
+  bool zip64_end_record = false;  // the counts go into a 64-bit end record; the classic one says 0xFFFF
 };
 
 struct BuiltZip {

@@ -14,9 +14,6 @@ namespace archive {
 namespace {
 
 constexpr std::uint64_t kEndWindow = 65557;  // record plus the longest comment
-constexpr std::uint8_t kHostFat = 0;
-constexpr std::uint8_t kHostHpfs = 6;
-constexpr std::uint8_t kHostNtfs = 11;
 
 // Reads a source forward in large pieces, so a big directory costs a few reads.
 class ChunkedReader {
@@ -123,12 +120,6 @@ bool IsNumber(std::string_view text, long long& value) {
   throw ZipError(kMsgFirstFile);
 }
 
-bool UsesOemNames(std::uint8_t made_by_version, std::uint8_t host_system, std::uint16_t flags) {
-  if (flags & zipformat::kFlagUtf8) return false;
-  return host_system == kHostFat || host_system == kHostHpfs ||
-         (host_system == kHostNtfs && made_by_version == 50);
-}
-
 }  // namespace
 
 bool StartsMultiDiskSet(const ByteSource& source) {
@@ -218,7 +209,7 @@ std::int64_t ComputedDirectoryOffset(const EndRecord& end, const ListingState& /
 
 std::string EntryNameOf(std::string_view stored, std::uint8_t made_by_version,
                         std::uint8_t host_system, std::uint16_t flags) {
-  if (UsesOemNames(made_by_version, host_system, flags))
+  if (zipformat::UsesOemNames(made_by_version, host_system, flags))
     return platform::NativeEntryName(platform::Cp437ToUtf8(stored));
   return platform::NativeEntryName(stored);
 }
@@ -270,7 +261,7 @@ void ReadCentralDirectory(const ByteSource& source, std::int64_t offset, const E
     if (!reader.Take(e.ExtraFieldLength, bytes)) throw ZipError(kMsgSeekReadingArchive);
     e.ExtraData.assign(bytes);
     if (!reader.Take(e.FileCommentLen, bytes)) throw ZipError(kMsgCommentRead);
-    e.FileComment = UsesOemNames(e.MadeByVersion, e.HostVersionNo, e.Flag)
+    e.FileComment = zipformat::UsesOemNames(e.MadeByVersion, e.HostVersionNo, e.Flag)
                         ? platform::Cp437ToUtf8(bytes)
                         : std::string(bytes);
 

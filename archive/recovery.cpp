@@ -62,11 +62,11 @@ std::size_t RecoverFromLocalHeaders(const ByteSource& source, bool directory_fou
     if (state.directory_offset > 0 && state.directory_offset < end) end = state.directory_offset;
   }
   zipformat::LocalHeaderScanner scanner(
-      [&source, end](std::uint64_t offset, void* buffer, std::size_t count) -> std::int64_t {
-        if (offset >= end) return 0;
-        if (count > end - offset) count = static_cast<std::size_t>(end - offset);
-        return source.ReadAt(offset, buffer, count);
-      },
+      zipformat::LimitedTo(
+          [&source](std::uint64_t offset, void* buffer, std::size_t count) {
+            return source.ReadAt(offset, buffer, count);
+          },
+          end),
       end);
   std::size_t added = 0;
   for (zipformat::RecoveredEntry& r : scanner.Scan(start)) {

@@ -91,17 +91,12 @@ void RunDocsalv(int argc, char** argv, platform::Services& services) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::StdoutConsole console;
-  platform::TerminalDialogs dialogs(console);
-  platform::PosixFileSystem files;
-  platform::IniSettingsStore settings;
-  platform::PosixSystemInfo system;
-  platform::Services services{console, dialogs, files, settings, system};
+  platform::RealServices real;
   try {
-    RunDocsalv(argc, argv, services);
+    RunDocsalv(argc, argv, real.services);
   } catch (...) {
     // Every outcome is told by the text written; the exit status stays 0.
   }
-  console.Flush();
+  real.console.Flush();
   return 0;
 }

@@ -16,4 +16,14 @@ struct Services {
   ISystemInfo& system;
 };
 
+// The real services of a program run, built in dependency order.
+struct RealServices {
+  StdoutConsole console;
+  TerminalDialogs dialogs{console};
+  PosixFileSystem files;
+  IniSettingsStore settings;
+  PosixSystemInfo system;
+  Services services{console, dialogs, files, settings, system};
+};
+
 }  // namespace platform

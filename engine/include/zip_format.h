@@ -79,6 +79,16 @@ inline std::uint32_t Le32At(const void* data) {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
+// Names and comments of entries written on DOS, OS/2 or by old Windows tools are in code page 437;
+// a set UTF-8 flag overrides the host system.
+inline bool UsesOemNames(std::uint8_t made_by_version, std::uint8_t host_system,
+                         std::uint16_t flags) {
+  constexpr std::uint8_t kHostFat = 0, kHostHpfs = 6, kHostNtfs = 11;
+  if (flags & kFlagUtf8) return false;
+  return host_system == kHostFat || host_system == kHostHpfs ||
+         (host_system == kHostNtfs && made_by_version == 50);
+}
+
 // The fixed part of a local header (after its signature has been checked by the caller).
 struct LocalHeader {
   std::uint16_t version_needed = 0;

@@ -17,6 +17,16 @@ namespace zipformat {
 // Reads up to `count` bytes at `offset`; returns the number read, or -1 on error.
 using ReadAtFn = std::function<std::int64_t(std::uint64_t offset, void* buffer, std::size_t count)>;
 
+// `read_at` seen only up to `end`: the scan never reads past it (for instance into a directory).
+inline ReadAtFn LimitedTo(ReadAtFn read_at, std::uint64_t end) {
+  return [read_at = std::move(read_at), end](std::uint64_t offset, void* buffer,
+                                             std::size_t count) -> std::int64_t {
+    if (offset >= end) return 0;
+    if (count > end - offset) count = static_cast<std::size_t>(end - offset);
+    return read_at(offset, buffer, count);
+  };
+}
+
 struct RecoveredEntry {
   std::uint64_t header_offset = 0;
   LocalHeader header;          // sizes and CRC taken from the data descriptor when one was found

@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::uint64_t kTailWindow = 65557;  // end record plus the longest comment
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
-constexpr std::uint8_t kHostFat = 0;
-constexpr std::uint8_t kHostHpfs = 6;
-constexpr std::uint8_t kHostNtfs = 11;
 
 // Finds the end record in the last bytes of the file; returns its file offset or -1.
 std::int64_t FindEndRecord(const ByteSource& source, std::string& tail) {
@@ -105,25 +102,19 @@ bool FindZip64End(const ByteSource& source, std::uint64_t end_record, Zip64End& 
 
 }  // namespace
 
-bool UsesOemNames(std::uint8_t made_by_version, std::uint8_t host_system, std::uint16_t flags) {
-  if (flags & zipformat::kFlagUtf8) return false;
-  return host_system == kHostFat || host_system == kHostHpfs ||
-         (host_system == kHostNtfs && made_by_version == 50);
-}
-
 std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir) {
   std::uint64_t start = 0;
   for (const CentralEntry& e : dir.entries) {
     if (e.offset_valid) start = std::max(start, e.local_offset + 1);
   }
   const std::uint64_t end = dir.no_directory ? source.Size() : dir.directory_offset;
+  // The scan sees the file only up to the directory, so it never reads it as entry data.
   zipformat::LocalHeaderScanner scanner(
-      [&source, end](std::uint64_t offset, void* buffer, std::size_t count) -> std::int64_t {
-        // The scan sees the file only up to the directory, so it never reads it as entry data.
-        if (offset >= end) return 0;
-        if (count > end - offset) count = static_cast<std::size_t>(end - offset);
-        return source.ReadAt(offset, buffer, count);
-      },
+      zipformat::LimitedTo(
+          [&source](std::uint64_t offset, void* buffer, std::size_t count) {
+            return source.ReadAt(offset, buffer, count);
+          },
+          end),
       end);
   std::size_t added = 0;
   for (zipformat::RecoveredEntry& r : scanner.Scan(start)) {
@@ -215,7 +206,7 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir) {
       dir.damage_offset = dir.directory_offset + pos;
       break;
     }
-    e.name = UsesOemNames(e.made_by_version, e.host_system, e.flags) ? platform::Cp437ToUtf8(name)
+    e.name = zipformat::UsesOemNames(e.made_by_version, e.host_system, e.flags) ? platform::Cp437ToUtf8(name)
                                                                      : std::string(name);
     e.compressed_size = csize32;
     e.uncompressed_size = usize32;

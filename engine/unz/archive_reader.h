@@ -35,10 +35,6 @@ struct Directory {
 
 enum class ReadOutcome { kOk, kReadFailed, kNoEndRecord };
 
-// Names written on DOS-family hosts without the UTF-8 flag are in code page 437; the archive
-// component lists them converted, and the names it hands back must match.
-bool UsesOemNames(std::uint8_t made_by_version, std::uint8_t host_system, std::uint16_t flags);
-
 // When the directory is missing or broken off, adds the entries found by scanning local headers
 // that the directory did not list (after its last listed entry). Returns the number added.
 std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir);

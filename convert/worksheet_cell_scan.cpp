@@ -329,6 +329,25 @@ void FinishGrid(SheetGrid& grid, std::int64_t last_row, int dimension_columns) {
   for (const GridRow& row : grid.rows)
     if (!row.cells.empty()) width = std::max(width, row.cells.back().column);
   grid.column_count = width;
+  TrimVastEmptyExtent(grid);
+}
+
+void TrimVastEmptyExtent(SheetGrid& grid) {
+  if (static_cast<std::uint64_t>(grid.row_count) * static_cast<std::uint64_t>(grid.column_count) <=
+      kMaxPaddedCells)
+    return;
+  // Rule: a sheet whose declared or formatted extent is vast keeps every value, not the padding:
+  // its rows end at the last row holding a value and its columns at the last such column.
+  std::int64_t last_row = 0;
+  int last_column = 0;
+  for (const GridRow& row : grid.rows) {
+    if (row.cells.empty()) continue;
+    last_row = std::max(last_row, row.number);
+    last_column = std::max(last_column, row.cells.back().column);
+  }
+  grid.row_count = last_row;
+  grid.column_count = last_column;
+  while (!grid.rows.empty() && grid.rows.back().number > grid.row_count) grid.rows.pop_back();
 }
 
 }  // namespace convert

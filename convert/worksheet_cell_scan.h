@@ -31,4 +31,9 @@ std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
 // `dimension_columns` and the columns that received values.
 void FinishGrid(SheetGrid& grid, std::int64_t last_row, int dimension_columns);
 
+// Above this many cells (rows x columns) a grid drops the empty rows and columns after its last
+// value: an extent of a million formatted rows would otherwise become gigabytes of commas.
+inline constexpr std::uint64_t kMaxPaddedCells = std::uint64_t{1} << 25;
+void TrimVastEmptyExtent(SheetGrid& grid);
+
 }  // namespace convert

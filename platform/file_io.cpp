@@ -120,7 +120,13 @@ OutputFile::~OutputFile() {
 bool OutputFile::Create(std::string_view path, int* error) {
   Close();
   failed_ = false;
-  fd_ = OpenRetrying(ToCString(path), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const std::string name = ToCString(path);
+  fd_ = OpenRetrying(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  if (fd_ < 0 && errno == ELOOP) {
+    // A link standing at the name is replaced by the file; what it points to is never written.
+    if (::unlink(name.c_str()) == 0)
+      fd_ = OpenRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  }
   if (fd_ < 0) {
     if (error) *error = errno;
     return false;

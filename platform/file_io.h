@@ -40,7 +40,8 @@ class OutputFile {
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
   ~OutputFile();
-  // Creates or truncates `path`. False on failure; `error` then holds the system error number.
+  // Creates or truncates `path`; a symbolic link at `path` is replaced, never followed. False on
+  // failure; `error` then holds the system error number.
   bool Create(std::string_view path, int* error = nullptr);
   bool IsOpen() const { return fd_ >= 0; }
   bool Write(const void* data, std::size_t count);

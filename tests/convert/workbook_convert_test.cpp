@@ -290,4 +290,17 @@ TEST(WorkbookConvert, AHugeDeclaredDimensionConvertsItsFewCells) {
   EXPECT_EQ(book.console.text(), "");  // 2 of 1,048,576 rows is less than one percent
 }
 
+TEST(WorkbookConvert, VastFormattedExtentKeepsTheValuesNotThePadding) {
+  // A sheet formatted down to its last row: the literal extent would be 17 GB of commas.
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"Styled"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  book.AddSheet(1, SheetPart("A1:XFD1048576",
+                             R"(<row r="1"><c r="A1"><v>1</v></c></row>)"
+                             R"(<row r="3"><c r="C3"><v>x</v></c><c r="D3" s="1"/></row>)"
+                             R"(<row r="1048576"><c r="XFD1048576" s="0"/></row>)"));
+  book.Convert();
+  EXPECT_EQ(book.Read("Styled.csv"), "1,,,\r\n,,,\r\n,,x,\r\n");
+}
+
 }  // namespace

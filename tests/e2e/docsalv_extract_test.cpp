@@ -211,3 +211,26 @@ TEST_F(DocsalvSalvage, WorkbookWithoutItsSharedStringsStillWritesItsNumbers) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+using DocsalvEncrypted = ProgramTest;
+
+TEST_F(DocsalvEncrypted, EncryptedPartWithoutATerminalIsSkippedAndReported) {
+  std::vector<ZipEntrySpec> parts = test_support::WordDocumentParts(test_support::WordParagraph("Secret"));
+  for (ZipEntrySpec& p : parts)
+    if (p.name == "word/document.xml") p.password = "pw";
+  Write("locked.docx", ZipBytes(parts));
+  const test_support::ProgramResult r = Docsalv({"-t", Work("locked.docx")});
+  EXPECT_EQ(r.out,
+            "Error occurred when extracting file(s)\r\n"
+            "skipping: word/document.xml  incorrect or missing password\r\n"
+            "Err: Failing to extract text from xml file. Xml file not found.\r\n");
+  // The box went to standard error, never to standard output.
+  EXPECT_NE(r.err.find("Quenor Orvane v3.1...Input Password"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(Work("word/document.xml")));
+}
+
+}  // namespace
+}  // namespace e2e

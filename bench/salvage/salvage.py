@@ -15,6 +15,7 @@ import html
 import os
 import random
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -73,25 +74,42 @@ def PullEvents(data):
             return
 
 
-def RunText(data, ns):
-    """Paragraph text of a Word body or a slide: runs of a paragraph joined, paragraphs apart."""
+def Local(tag):
+    """Element name without its namespace: strict and transitional parts name elements alike."""
+    return tag.rsplit("}", 1)[-1] if isinstance(tag, str) else ""
+
+
+def RunText(data):
+    """Paragraph text of a Word body or a slide: runs of a paragraph joined, paragraphs, tabs and
+    line breaks apart."""
     out = []
     for event, elem in PullEvents(data):
-        tag = elem.tag
-        if event == "start" and tag in (ns + "p", ns + "tab", ns + "br", ns + "cr"):
+        tag = Local(elem.tag)
+        if event == "start" and tag in ("p", "tab", "br", "cr"):
             out.append("\n")
-        elif event == "end" and tag == ns + "t":
+        elif event == "end" and tag == "t":
             out.append(elem.text or "")
-        if event == "end" and tag in (ns + "p",):
+        if event == "end" and tag == "p":
             elem.clear()
+    return "".join(out)
+
+
+def StringItemText(si):
+    """Text of a shared string: its own text and its runs' text, not the phonetic guides."""
+    out = []
+    for child in si:
+        if Local(child.tag) == "t":
+            out.append(child.text or "")
+        elif Local(child.tag) == "r":
+            out += [t.text or "" for t in child if Local(t.tag) == "t"]
     return "".join(out)
 
 
 def SharedStrings(data):
     strings = []
     for event, elem in PullEvents(data):
-        if event == "end" and elem.tag == S + "si":
-            strings.append("".join(t.text or "" for t in elem.iter(S + "t")))
+        if event == "end" and Local(elem.tag) == "si":
+            strings.append(StringItemText(elem))
             elem.clear()
     return strings
 
@@ -101,19 +119,19 @@ def SheetCells(data, strings):
     A cell whose shared string is not known (lost) is left out."""
     values = []
     for event, elem in PullEvents(data):
-        if event != "end" or elem.tag != S + "c":
+        if event != "end" or Local(elem.tag) != "c":
             continue
         kind = elem.get("t", "n")
-        v = elem.find(S + "v")
+        v = next((child for child in elem if Local(child.tag) == "v"), None)
         if kind == "s":
             if v is not None and (v.text or "").strip().isdigit():
                 index = int(v.text.strip())
                 if index < len(strings):
                     values.append(strings[index])
         elif kind == "inlineStr":
-            inline = elem.find(S + "is")
+            inline = next((child for child in elem if Local(child.tag) == "is"), None)
             if inline is not None:
-                values.append("".join(t.text or "" for t in inline.iter(S + "t")))
+                values.append(StringItemText(inline))
         elif v is not None and v.text:
             values.append(v.text)
         elem.clear()
@@ -132,9 +150,9 @@ def ContentParts(names, kind):
 def TextOfParts(parts, kind):
     """parts: name -> bytes (whole or a prefix). The text whose words are the reference."""
     if kind == "docx":
-        return "\n".join(RunText(data, W) for data in parts.values())
+        return "\n".join(RunText(data) for data in parts.values())
     if kind == "pptx":
-        return "\n".join(RunText(data, A) for name, data in parts.items())
+        return "\n".join(RunText(data) for data in parts.values())
     strings = SharedStrings(parts["xl/sharedStrings.xml"]) if "xl/sharedStrings.xml" in parts else []
     return "\n".join(SheetCells(data, strings) for name, data in parts.items()
                      if name != "xl/sharedStrings.xml")
@@ -398,6 +416,20 @@ def StripTags(xml_bytes):
     return html.unescape(re.sub(r"<[^>]*>", "", text))
 
 
+OUTPUT_LIMIT = 256 << 20
+MEMORY_LIMIT = 4 << 30
+
+
+def Limits():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (OUTPUT_LIMIT, OUTPUT_LIMIT))
+    resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+
+
+def ReadCapped(path):
+    with open(path, "rb") as f:
+        return f.read(OUTPUT_LIMIT)
+
+
 class Runner:
     def __init__(self, bin_dir, scratch, config, timeout):
         self.bin_dir = bin_dir
@@ -406,22 +438,29 @@ class Runner:
         self.env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_CONFIG_DIRS=config)
         self.failures = collections.Counter()
         self.seconds = collections.Counter()
+        self.failed = []
 
     def Call(self, tool, argv, cwd, stdin=b""):
-        """Output bytes, or None for a crash, a non-zero exit or a timeout."""
+        """Output bytes, or None for a crash, a non-zero exit or a timeout. Output goes to a file
+        and the tools are held to a file size and a memory limit, so a runaway tool cannot take
+        the machine: running into a limit kills it, which counts as a crash."""
         began = time.monotonic()
+        out_path = os.path.join(self.scratch, "stdout")
         try:
-            done = subprocess.run(argv, cwd=cwd, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                  env=self.env, timeout=self.timeout)
+            with open(out_path, "wb") as out:
+                done = subprocess.run(argv, cwd=cwd, input=stdin, stdout=out, stderr=subprocess.DEVNULL,
+                                      env=self.env, timeout=self.timeout, preexec_fn=Limits)
         except subprocess.TimeoutExpired:
             self.failures[tool, "timeout"] += 1
             return None
         finally:
             self.seconds[tool] += time.monotonic() - began
         if done.returncode != 0:
-            self.failures[tool, "exit %d" % done.returncode] += 1
+            why = "signal %d" % -done.returncode if done.returncode < 0 else "exit %d" % done.returncode
+            self.failures[tool, why] += 1
+            self.failed.append((tool, why))
             return None
-        return done.stdout
+        return ReadCapped(out_path)
 
     def Fresh(self, tool, name, data):
         folder = os.path.join(self.scratch, tool.replace("+", "_"))
@@ -441,8 +480,7 @@ class Runner:
             texts = []
             for name in sorted(os.listdir(folder)):
                 if name.lower().endswith(".csv"):
-                    with open(os.path.join(folder, name), "rb") as f:
-                        texts.append(f.read().decode("utf-8", "replace"))
+                    texts.append(ReadCapped(os.path.join(folder, name)).decode("utf-8", "replace"))
             return "\n".join(texts)
         text = out.decode("utf-8", "replace")
         begin = text.find("<Txt_Content_BEGIN")
@@ -570,8 +608,11 @@ def Main():
     runner = Runner(bin_dir, scratch, config, args.timeout)
     scores = collections.defaultdict(list)      # (damage, tool, kind) -> shares
     survive = collections.defaultdict(list)     # (damage, kind, inside) -> docsalv share of surviving words
+    survive_read = collections.defaultdict(list)  # the same, documents whose intact copy it reads whole
+    intact_share = {}
     per_doc = []
     skipped = []
+    docsalv_failures = []
     began = time.monotonic()
     for number, (path, kind) in enumerate(documents, 1):
         try:
@@ -591,12 +632,17 @@ def Main():
             data = Damage(intact, damage, label + damage)
             row = {"doc": label, "kind": kind, "damage": damage}
             for tool in tools:
+                runner.failed = []
                 text = runner.Run(tool, kind, data, parts)
+                if tool == "docsalv" and runner.failed:
+                    docsalv_failures.append("%s, %s: %s" % (label, damage, runner.failed[-1][1]))
                 if text == "n/a":
                     continue
                 share = 0.0 if text is None else Share(Words(text), ref)
                 scores[damage, tool, kind].append(share)
                 row[tool] = share
+                if tool == "docsalv" and damage == "intact":
+                    intact_share[label] = share
                 if tool == "docsalv" and damage in CUTS:
                     got = Words(text or "")
                     surviving_text, inside = SurvivingText(path, data, kind)
@@ -604,6 +650,8 @@ def Main():
                     s = Share(got, surviving)
                     if s is not None:
                         survive[damage, kind, inside].append(s)
+                        if intact_share.get(label, 0) >= 0.99:
+                            survive_read[damage, kind].append(s)
                         row["surviving"] = s
                         row["surviving_words"] = sum(surviving.values())
                         row["inside"] = inside
@@ -630,19 +678,23 @@ def Main():
     lines = ["### Cut damage: share of the surviving words that docsalv -t yields", "",
              "Surviving words: the whole content parts before the cut plus what inflating the surviving "
              "bytes of the cut part gives, up to the first error. \"cut inside\": documents whose cut lies "
-             "inside a content part.", "",
-             "| damage | type | documents | mean | min | documents under 90 % | cut inside: documents | cut inside: mean |",
-             "|---|---|---:|---:|---:|---:|---:|---:|"]
+             "inside a content part. \"read whole\": documents whose intact copy docsalv -t reads to at "
+             "least 99 %, so that what is missing comes from the damage alone.", "",
+             "| damage | type | documents | mean | min | documents under 90 % | cut inside: documents | cut inside: mean "
+             "| read whole: documents | read whole: mean | read whole: under 90 % |",
+             "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for damage in CUTS:
         for kind in kinds + ["all"]:
             pick = [k for k in kinds] if kind == "all" else [kind]
             values = [v for k in pick for inside in (False, True) for v in survive.get((damage, k, inside), [])]
             inner = [v for k in pick for v in survive.get((damage, k, True), [])]
+            whole = [v for k in pick for v in survive_read.get((damage, k), [])]
             if not values:
                 continue
-            lines.append("| %s | %s | %d | %s | %s | %d | %d | %s |" % (
+            lines.append("| %s | %s | %d | %s | %s | %d | %d | %s | %d | %s | %d |" % (
                 damage, kind, len(values), Cell(statistics.mean(values)), Cell(min(values)),
-                sum(1 for v in values if v < 0.9), len(inner), Cell(Mean(inner)[0])))
+                sum(1 for v in values if v < 0.9), len(inner), Cell(Mean(inner)[0]),
+                len(whole), Cell(Mean(whole)[0]), sum(1 for v in whole if v < 0.9)))
     report.append("\n".join(lines) + "\n")
 
     # Where docsalv trails the best peer, name the documents.
@@ -664,6 +716,8 @@ def Main():
 
     failures = ["### Failed calls (counted as 0)", ""] + [
         "- %s: %s × %d" % (tool, why, n) for (tool, why), n in sorted(runner.failures.items())]
+    failures += ["", "docsalv failed on: " + ("; ".join(docsalv_failures) or "none") +
+                 " (signal 25: the output file limit of %d MB)" % (OUTPUT_LIMIT >> 20)]
     report.append("\n".join(failures) + "\n")
     report.append("Tool time (s): " + ", ".join("%s %.0f" % (t, runner.seconds[t]) for t in tools) +
                   "; whole run %.0f s.\n" % (time.monotonic() - began))

@@ -135,7 +135,9 @@ PrintHeader() {
   echo "## $1"
   echo
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)," \
-    "${2:-best of $RUNS runs (slow peers: ${BENCH_SLOW_RUNS:-1})}, commit $(git -C "$REPO_DIR" rev-parse --short HEAD 2>/dev/null)"
+    "${2:-best of $RUNS runs (slow peers: ${BENCH_SLOW_RUNS:-1})}, tree at commit" \
+    "$(git -C "$REPO_DIR" rev-parse --short HEAD 2>/dev/null), programs built" \
+    "$(date -u -r "$BIN_DIR/docsalv" '+%H:%M UTC' 2>/dev/null || echo '?')"
 }
 
 # FilesAndBytes FOLDER: number of files and their total size, to check that every program

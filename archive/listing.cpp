@@ -279,6 +279,12 @@ void ListSingleFile(const ByteSource& source, const EndRecord& end, bool use_dir
   std::int64_t offset = static_cast<std::int64_t>(end.directory_offset);
   if (end.directory_disk == end.this_disk) {
     offset = ComputedDirectoryOffset(end, state);
+    unsigned char head[4];
+    const bool starts_with_local =
+        source.ReadAt(0, head, sizeof head) == 4 &&
+        zipformat::Le32At(head) == zipformat::kLocalHeaderSignature;
+    if (zipformat::IsEmbeddedEndRecord(starts_with_local, offset, end.directory_offset))
+      throw ZipError(kMsgNotAZip);
     if (offset != static_cast<std::int64_t>(end.directory_offset)) {
       state.structure_warning = true;
       if (notice) notice(kMsgStructureWarning);

@@ -12,7 +12,14 @@ class SheetBuffer {
   SheetLoadResult Load(std::string_view path);
   // The part's bytes up to the first zero byte: a zero byte inside a part ends its text.
   std::string_view Text() const;
-  bool BeginsWithXmlDeclaration() const { return Text().starts_with("<?xml"); }
+  // An XML part: one that begins with its declaration, or directly with its first element (the
+  // declaration is optional in XML). Blanks or a byte-order mark first are still refused.
+  bool BeginsWithXmlDeclaration() const {
+    const std::string_view text = Text();
+    return text.starts_with("<?xml") ||
+           (text.size() > 1 && text[0] == '<' && text[1] != '?' && text[1] != '!' &&
+            text[1] != '/');
+  }
   // Harmless when nothing is held.
   void Free();
 

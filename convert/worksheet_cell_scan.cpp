@@ -142,6 +142,9 @@ class CellScan {
     while (pos_ < text_.size() && text_[pos_] != '>') {
       std::string_view value;
       if (QuotedAttribute('r', value) && !value.empty()) {
+        // A row number cut off by the end of the text is no row number: taking "297" of a cut
+        // "2974" would drop every row placed after row 297.
+        if (pos_ >= text_.size()) break;
         has_r = true;
         cursor_ = 1;
         next_column_ = 1;
@@ -323,7 +326,12 @@ void FinishGrid(SheetGrid& grid, std::int64_t last_row, int dimension_columns) {
     }
     row.cells = std::move(kept);
   }
-  grid.row_count = std::max<std::int64_t>(last_row, 0);
+  // Rule: the grid ends at the last row read, but never before a row that holds a value, so
+  // a stray row number (from damage) cannot throw away rows already placed.
+  std::int64_t last_value_row = 0;
+  for (const GridRow& row : grid.rows)
+    if (!row.cells.empty()) last_value_row = std::max(last_value_row, row.number);
+  grid.row_count = std::max<std::int64_t>({last_row, last_value_row, 0});
   while (!grid.rows.empty() && grid.rows.back().number > grid.row_count) grid.rows.pop_back();
   int width = std::clamp(dimension_columns, 0, kMaxGridColumns);
   for (const GridRow& row : grid.rows)

@@ -89,6 +89,15 @@ inline bool UsesOemNames(std::uint8_t made_by_version, std::uint8_t host_system,
          (host_system == kHostNtfs && made_by_version == 50);
 }
 
+// An end record whose directory must be shifted forward although the file begins with a local
+// header (so it has no prefix) belongs to an archive stored inside an entry, such as a workbook
+// embedded in a presentation whose own end was lost; it does not describe this file.
+inline bool IsEmbeddedEndRecord(bool file_starts_with_local_header, std::int64_t computed_offset,
+                                std::uint64_t stored_offset) {
+  return file_starts_with_local_header && computed_offset > 0 &&
+         static_cast<std::uint64_t>(computed_offset) > stored_offset;
+}
+
 // The fixed part of a local header (after its signature has been checked by the caller).
 struct LocalHeader {
   std::uint16_t version_needed = 0;

@@ -120,7 +120,13 @@ class LocalHeaderScanner {
   static constexpr std::size_t kWindow = 1 << 20;
   enum SignatureSet { kAnyLocal, kAnyBoundary };
 
+  // Served from the scan window when it holds the bytes: a run of candidate signatures then
+  // costs no read each.
   bool ReadExact(std::uint64_t offset, void* buffer, std::size_t count) {
+    if (offset >= window_start_ && offset + count <= window_start_ + window_.size()) {
+      std::memcpy(buffer, window_.data() + (offset - window_start_), count);
+      return true;
+    }
     return read_at_(offset, buffer, count) == static_cast<std::int64_t>(count);
   }
 

@@ -171,6 +171,12 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir) {
   dir.directory_offset = directory_end - size;
   const std::int64_t delta =
       static_cast<std::int64_t>(dir.directory_offset) - static_cast<std::int64_t>(stored_offset);
+  unsigned char head[4];
+  const bool starts_with_local = source.ReadAt(0, head, sizeof head) == 4 &&
+                                 zipformat::Le32At(head) == zipformat::kLocalHeaderSignature;
+  if (zipformat::IsEmbeddedEndRecord(starts_with_local,
+                                     static_cast<std::int64_t>(dir.directory_offset), stored_offset))
+    return ReadOutcome::kNoEndRecord;
 
   std::string bytes(static_cast<std::size_t>(size), '\0');
   if (source.ReadAt(dir.directory_offset, bytes.data(), bytes.size()) !=

@@ -417,6 +417,22 @@ TEST(Listing, NewNameReplacesTheOldListing) {
   EXPECT_EQ(h.zip.ErrCode(), 0);
 }
 
+TEST(Listing, EndRecordOfAnEmbeddedArchiveIsNotTakenForTheFilesOwn) {
+  // A presentation holding a stored workbook: once its own end is cut off, the last end record
+  // in the file is the workbook's.
+  const std::string embedded = ZipBytes({{.name = "xl/workbook.xml", .data = "<workbook/>"}});
+  const test_support::BuiltZip outer = BuildZip({{.name = "ppt/slides/slide1.xml", .data = "<p:sld/>"},
+                                                 {.name = "ppt/embeddings/Sheet1.xlsx",
+                                                  .data = embedded,
+                                                  .method = 0}});
+  test_support::TempFolder folder;
+  Harness h;
+  h.zip.SetZipFileName(
+      WriteArchive(folder, "deck.pptx", outer.bytes.substr(0, outer.central_directory_offset)));
+  EXPECT_EQ(h.console.text(), NotAZipThenRecovered(2));
+  EXPECT_EQ(h.Names(), (std::vector<std::string>{"ppt/slides/slide1.xml", "ppt/embeddings/Sheet1.xlsx"}));
+}
+
 TEST(Listing, MoreThan65535EntriesAreAllListed) {
   std::vector<ZipEntrySpec> entries;
   for (int i = 0; i < 70000; ++i)

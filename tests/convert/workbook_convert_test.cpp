@@ -303,4 +303,19 @@ TEST(WorkbookConvert, VastFormattedExtentKeepsTheValuesNotThePadding) {
   EXPECT_EQ(book.Read("Styled.csv"), "1,,,\r\n,,,\r\n,,x,\r\n");
 }
 
+TEST(WorkbookConvert, PartWithoutADeclarationIsReadButBlanksFirstAreNot) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"Plain", "Spaced"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  const std::string body =
+      R"(<worksheet><dimension ref="A1"/><sheetData><row r="1"><c r="A1"><v>5</v></c></row>)"
+      R"(</sheetData></worksheet>)";
+  book.Write("xl/worksheets/sheet1.xml", body);
+  book.Write("xl/worksheets/sheet2.xml", "  " + body);
+  book.entries = {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"};
+  book.Convert();
+  EXPECT_EQ(book.Read("Plain.csv"), "5,\r\n");
+  EXPECT_NE(book.console.text().find("Err: Not xml file found: "), std::string::npos);
+}
+
 }  // namespace

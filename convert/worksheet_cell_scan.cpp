@@ -197,21 +197,21 @@ class CellScan {
     } else if (!SkipTag()) {  // a value tag with attributes still holds its value
       AppendElementText(text);
     }
-    std::string value;
+    std::string_view value;
     if (shared_flag_) {
       std::int64_t index = 0;
       if (!shared_.empty() &&
           ParseBoundedWhole(text, static_cast<std::int64_t>(shared_.size()) - 1, index))
         value = shared_[static_cast<std::size_t>(index)];
     } else {
-      value = std::move(text);
+      value = grid_.texts.Keep(text);
     }
-    Place(std::move(value));
+    Place(value);
   }
 
   void InlineStart() {
     if (SkipTag()) {
-      Place(std::string());
+      Place({});
       return;
     }
     in_inline_ = true;
@@ -229,13 +229,13 @@ class CellScan {
   void PlaceInline() {
     in_inline_ = false;
     phonetic_ = false;
-    Place(std::move(inline_text_));
+    Place(grid_.texts.Keep(inline_text_));
     inline_text_.clear();
   }
 
   // Places a value in the current row, at the cell's column, never before the column cursor:
   // rows and cells that come out of order lose their values.
-  void Place(std::string value) {
+  void Place(std::string_view value) {
     std::int64_t row = current_row_;
     if (row <= 0) return;
     if (pointer_row_ < row) pointer_row_ = row;
@@ -254,10 +254,17 @@ class CellScan {
       if (cell_ref_.substr(letters) != row_text) return;
     }
     if (column < cursor_ || column < 1 || column > kMaxGridColumns) return;
-    if (grid_.rows.empty() || grid_.rows.back().number != row) grid_.rows.push_back({row, {}});
+    if (grid_.rows.empty() || grid_.rows.back().number != row) {
+      // A new row is sized like the one before it: rows of a sheet are alike, and a vector left
+      // to double its way up holds up to half its room unused.
+      const std::size_t expected = grid_.rows.empty() ? 0 : grid_.rows.back().cells.size();
+      if (!grid_.rows.empty()) grid_.rows.back().cells.shrink_to_fit();
+      grid_.rows.push_back({row, {}});
+      grid_.rows.back().cells.reserve(expected);
+    }
     // The same row number again restarts the cursor, so a row can receive a column a second
     // time; FinishGrid puts such a row in order, the later value winning.
-    grid_.rows.back().cells.push_back({column, std::move(value)});
+    grid_.rows.back().cells.push_back({column, value});
     cursor_ = column + 1;
   }
 

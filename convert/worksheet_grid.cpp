@@ -37,4 +37,17 @@ int ColumnOfTitle(std::string_view letters) {
   return column;
 }
 
+std::string_view TextStore::Keep(std::string_view text) {
+  if (text.empty()) return {};
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlock, text.size()));
+  }
+  std::string& block = blocks_.back();
+  const std::size_t at = block.size();
+  block.append(text);
+  return std::string_view(block).substr(at, text.size());
+}
+
 }  // namespace convert

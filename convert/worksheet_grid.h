@@ -16,8 +16,18 @@ inline constexpr int kMaxGridColumns = 18278;
 inline constexpr std::int64_t kMaxGridRows = 1048576;
 
 struct GridCell {
-  int column = 0;  // 1 = A
-  std::string text;
+  int column = 0;         // 1 = A
+  std::string_view text;  // into the shared-string table or the grid's own text store
+};
+
+// Holds the cell texts a grid owns (values as written, inline strings) in large blocks, so a cell
+// costs a view rather than a string of its own; a shared string is never copied at all.
+class TextStore {
+ public:
+  std::string_view Keep(std::string_view text);
+
+ private:
+  std::vector<std::string> blocks_;  // each reserved once and never grown past its capacity
 };
 
 struct GridRow {
@@ -31,6 +41,7 @@ struct SheetGrid {
   int column_count = 0;        // C: data columns, the fixed row-number column not counted
   std::int64_t row_count = 0;  // rows 1 to row_count are written, empty ones included
   std::vector<GridRow> rows;   // rows holding values, increasing numbers, all <= row_count
+  TextStore texts;             // texts of cells that are not shared strings
 
   // The text of a cell, empty when nothing was placed there.
   std::string_view CellText(std::int64_t row, int column) const;

@@ -184,6 +184,8 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir) {
     return ReadOutcome::kReadFailed;
   }
 
+  // Each central header takes at least 46 bytes: room for all of them at once.
+  dir.entries.reserve(bytes.size() / zipformat::kCentralHeaderSize);
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     zipformat::LeReader r(bytes.data() + pos, bytes.size() - pos);

@@ -217,9 +217,9 @@ std::string EntryNameOf(std::string_view stored, std::uint8_t made_by_version,
 void ReadCentralDirectory(const ByteSource& source, std::int64_t offset, const EndRecord& end,
                           bool use_dir_only_entries, ListingState& state) {
   if (offset < 0) throw ZipError(kMsgSeekReadingArchive);
-  // One read normally covers the whole directory; a bogus size cannot make it huge.
+  // Large reads of at most 1 MiB: few calls, and no buffer the size of a huge directory.
   constexpr std::size_t kMinChunk = 64 * 1024;
-  constexpr std::size_t kMaxChunk = 16 * 1024 * 1024;
+  constexpr std::size_t kMaxChunk = 1024 * 1024;
   const std::uint64_t start = static_cast<std::uint64_t>(offset);
   const std::uint64_t remaining = source.Size() > start ? source.Size() - start : 0;
   const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(

@@ -32,71 +32,59 @@ Spec ClassifySpec(std::string_view typed) {
   return {SpecKind::kPlainName, s};
 }
 
-// Lower-cased name parts and folder parts of the listing, computed once for all specifications.
-struct ListedEntry {
-  EntrySplit split;
-  std::string lower_folder;
-  std::string lower_name;
-  std::string lower_ext;
-};
+}  // namespace
+
+namespace {
+
+// Compares the lower-cased `text` with `lower`, which is lower case already, without copying.
+bool EqualsLowered(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && platform::SameTextIgnoringCase(text, lower);
+}
 
 }  // namespace
 
 void TfrmMain::SelectSpecifiedEntries() {
+  // One pass over the listing per specification; nothing is built per entry, so a listing of
+  // 100,000 entries costs no more memory than the listing itself.
   const auto& entries = ZipArchive1.DirEntries();
-  std::vector<ListedEntry> listed;
-  listed.reserve(entries.size());
-  for (const archive::ZipDirEntry& entry : entries) {
-    ListedEntry e{SplitEntryName(entry.FileName), {}, {}, {}};
-    e.lower_folder = platform::LowerCase(e.split.folder);
-    e.lower_name = platform::LowerCase(e.split.name);
-    e.lower_ext = std::string(platform::ExtractFileExt(e.lower_name));
-    listed.push_back(std::move(e));
-  }
-
   TStringList matches;
   for (const std::string& typed : state_.SpecifiedFileList) {
     const Spec spec = ClassifySpec(typed);
+    const std::string_view spec_ext = platform::ExtractFileExt(spec.text);
     bool matched = false;
-    switch (spec.kind) {
-      case SpecKind::kFolderPrefix:
-        for (const ListedEntry& e : listed) {
-          if (e.lower_folder.compare(0, spec.text.size(), spec.text) == 0 &&
-              e.lower_folder.size() >= spec.text.size()) {
-            matches.push_back(e.split.Recorded());
-            matched = true;
-          }
-        }
-        break;
-      case SpecKind::kFullName:
-        for (const ListedEntry& e : listed) {
-          if (e.lower_folder.size() + e.lower_name.size() == spec.text.size() &&
-              spec.text.compare(0, e.lower_folder.size(), e.lower_folder) == 0 &&
-              spec.text.compare(e.lower_folder.size(), std::string::npos, e.lower_name) == 0) {
-            matches.push_back(e.split.Recorded());
-            matched = true;
-            break;  // only the first such entry is taken
-          }
-        }
-        break;
-      case SpecKind::kExtensionPattern: {
-        const std::string_view ext = platform::ExtractFileExt(spec.text);
-        for (const ListedEntry& e : listed) {
-          if (e.lower_ext == ext) {
-            matches.push_back(e.split.Recorded());
-            matched = true;
-          }
-        }
-        break;
+    for (const archive::ZipDirEntry& entry : entries) {
+      const std::string_view stored = entry.FileName;
+      const std::string_view folder = platform::ExtractFilePath(stored);
+      const std::string_view raw_name = platform::ExtractFileName(stored);
+      // "*" never reaches a name part; only names that hold one need a copy.
+      std::string starless;
+      std::string_view name = raw_name;
+      if (raw_name.find('*') != std::string_view::npos) {
+        starless = SplitEntryName(stored).name;
+        name = starless;
       }
-      case SpecKind::kPlainName:
-        for (const ListedEntry& e : listed) {
-          if (e.lower_name == spec.text) {
-            matches.push_back(e.split.Recorded());
-            matched = true;
-          }
-        }
-        break;
+      bool take = false;
+      switch (spec.kind) {
+        case SpecKind::kFolderPrefix:
+          take = folder.size() >= spec.text.size() &&
+                 EqualsLowered(folder.substr(0, spec.text.size()), spec.text);
+          break;
+        case SpecKind::kFullName:
+          take = folder.size() + name.size() == spec.text.size() &&
+                 EqualsLowered(folder, std::string_view(spec.text).substr(0, folder.size())) &&
+                 EqualsLowered(name, std::string_view(spec.text).substr(folder.size()));
+          break;
+        case SpecKind::kExtensionPattern:
+          take = EqualsLowered(platform::ExtractFileExt(name), spec_ext);
+          break;
+        case SpecKind::kPlainName:
+          take = EqualsLowered(name, spec.text);
+          break;
+      }
+      if (!take) continue;
+      matches.push_back(std::string(folder).append(name));
+      matched = true;
+      if (spec.kind == SpecKind::kFullName) break;  // only the first such entry is taken
     }
     if (!matched) {
       services_.console.Write(

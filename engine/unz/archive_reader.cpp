@@ -119,7 +119,8 @@ std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir) {
   std::size_t added = 0;
   for (zipformat::RecoveredEntry& r : scanner.Scan(start)) {
     CentralEntry e;
-    e.name = std::move(r.name);
+    dir.owned_names.push_back(std::move(r.name));
+    e.name = dir.owned_names.back();
     e.flags = r.header.flags;
     e.method = r.header.method;
     e.dos_date_time = r.header.dos_date_time;
@@ -178,7 +179,8 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir) {
                                      static_cast<std::int64_t>(dir.directory_offset), stored_offset))
     return ReadOutcome::kNoEndRecord;
 
-  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::string& bytes = dir.bytes;
+  bytes.resize(static_cast<std::size_t>(size));
   if (source.ReadAt(dir.directory_offset, bytes.data(), bytes.size()) !=
       static_cast<std::int64_t>(bytes.size())) {
     return ReadOutcome::kReadFailed;
@@ -214,8 +216,12 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir) {
       dir.damage_offset = dir.directory_offset + pos;
       break;
     }
-    e.name = zipformat::UsesOemNames(e.made_by_version, e.host_system, e.flags) ? platform::Cp437ToUtf8(name)
-                                                                     : std::string(name);
+    if (zipformat::UsesOemNames(e.made_by_version, e.host_system, e.flags)) {
+      dir.owned_names.push_back(platform::Cp437ToUtf8(name));
+      e.name = dir.owned_names.back();
+    } else {
+      e.name = name;  // a view into dir.bytes, which lives as long as the entries
+    }
     e.compressed_size = csize32;
     e.uncompressed_size = usize32;
     std::uint64_t raw_offset = offset32;

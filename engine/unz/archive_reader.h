@@ -1,7 +1,9 @@
 // Finds the end record and reads the central directory once, into plain entry records.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/unz/byte_source.h"
@@ -9,7 +11,9 @@
 namespace unz {
 
 struct CentralEntry {
-  std::string name;  // as the listing shows it: code page 437 names converted to UTF-8
+  // As the listing shows it: code page 437 names converted to UTF-8. A view into the directory's
+  // bytes or into the names the directory owns, so 100,000 entries cost no 100,000 strings.
+  std::string_view name;
   std::uint8_t made_by_version = 0;
   std::uint8_t host_system = 0;
   std::uint16_t flags = 0;
@@ -25,7 +29,15 @@ struct CentralEntry {
 };
 
 struct Directory {
+  Directory() = default;
+  Directory(const Directory&) = delete;  // entries view into the members below
+  Directory& operator=(const Directory&) = delete;
+  Directory(Directory&&) = default;
+  Directory& operator=(Directory&&) = default;
+
   std::vector<CentralEntry> entries;
+  std::string bytes;                   // the central directory as read
+  std::deque<std::string> owned_names;  // converted and recovered names (stable addresses)
   std::uint64_t directory_offset = 0;  // file offset where the central headers begin
   bool damaged = false;                // reading stopped early; `damage_offset` says where
   std::uint64_t damage_offset = 0;

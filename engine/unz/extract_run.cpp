@@ -44,7 +44,7 @@ class Run {
     reporter_.Message(code, message);
     reporter_.Skipped(code, name);
   }
-  bool ReportOutcome(const CentralEntry& e, const DecodeResult& result, const std::string& path,
+  bool ReportOutcome(const CentralEntry& e, const DecodeResult& result, std::string_view path,
                      int write_error);
   void SetTimes(const platform::Descriptor& file, std::uint32_t dos_date_time);
 
@@ -230,7 +230,7 @@ bool Run::ExtractOne(std::size_t index) {
   return ReportOutcome(e, result, path, sink.error());
 }
 
-bool Run::ReportOutcome(const CentralEntry& e, const DecodeResult& result, const std::string& path,
+bool Run::ReportOutcome(const CentralEntry& e, const DecodeResult& result, std::string_view path,
                         int write_error) {
   switch (result.fault) {
     case DecodeFault::kNone:

@@ -68,6 +68,8 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
     }
     total_rows = AddProgressRows(total_rows, DimensionRows(dimensions[s].row_part));
   }
+  // The last sheet read for its dimension would otherwise stay in memory beside SheetBuffer.
+  context.XmlScanner.Clear();
 
   ProgressDots progress(context.console, total_rows);
   SheetBuffer buffer;

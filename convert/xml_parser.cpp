@@ -169,6 +169,11 @@ void TXmlParser::LoadFromBuffer(std::string_view bytes) {
   ResetDocument();
 }
 
+void TXmlParser::Clear() {
+  std::string().swap(buffer_);
+  ResetDocument();
+}
+
 void TXmlParser::StartScan() {
   cursor_ = 0;
   // A byte-order mark is not text of the document.

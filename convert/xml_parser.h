@@ -41,6 +41,8 @@ class TXmlParser {
   bool LoadFromFile(std::string_view path);
   // For tests and fuzzing: takes the bytes as the document, with the same resets as a load.
   void LoadFromBuffer(std::string_view bytes);
+  // Discards the document and gives its memory back, as loading an empty document would.
+  void Clear();
   void StartScan();  // restart; the current part becomes kNone
   // On: text parts are trimmed of blanks, tabs, CR and LF, and whitespace-only ones are skipped.
   void SetNormalize(bool on) { normalize_ = on; }

@@ -61,13 +61,7 @@ std::size_t RecoverFromLocalHeaders(const ByteSource& source, bool directory_fou
     }
     if (state.directory_offset > 0 && state.directory_offset < end) end = state.directory_offset;
   }
-  zipformat::LocalHeaderScanner scanner(
-      zipformat::LimitedTo(
-          [&source](std::uint64_t offset, void* buffer, std::size_t count) {
-            return source.ReadAt(offset, buffer, count);
-          },
-          end),
-      end);
+  zipformat::LocalHeaderScanner scanner(zipformat::ReadsOf(source, end), end);
   std::size_t added = 0;
   for (zipformat::RecoveredEntry& r : scanner.Scan(start)) {
     ZipDirEntry e;

@@ -4,26 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace convert {
 namespace {
-
-void AppendUtf8(std::uint32_t code, std::string& out) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
 
 // The character a numeric reference body ("#38", "#x26") names; false when it names none.
 bool NumericReference(std::string_view body, std::uint32_t& code) {
@@ -81,7 +65,7 @@ void AppendDecodedXmlText(std::string_view text, std::string& out) {
     } else if (body == "apos") {
       out.push_back('\'');
     } else if (NumericReference(body, code)) {
-      AppendUtf8(code, out);
+      platform::AppendUtf8(out, code);
     } else {
       out.push_back('&');
       pos = at + 1;

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/text.h"
 #include <new>
 #include <stdexcept>
 
@@ -40,24 +42,6 @@ constexpr char32_t kWindows1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -267,7 +251,7 @@ void TXmlParser::Rewrite(std::string_view raw, bool references, bool blanks,
       char32_t resolved = 0;
       if (semicolon != std::string_view::npos &&
           ResolveReference(rest.substr(0, semicolon), resolved)) {
-        AppendUtf8(resolved, out);
+        platform::AppendUtf8(out, resolved);
         i += semicolon + 2;
       } else {
         out.push_back('&');  // unknown or malformed: kept as written
@@ -279,9 +263,9 @@ void TXmlParser::Rewrite(std::string_view raw, bool references, bool blanks,
     } else {
       const auto byte = static_cast<unsigned char>(c);
       if (translation_ == Translation::kWindows1252 && byte < 0xA0)
-        AppendUtf8(kWindows1252High[byte - 0x80], out);
+        platform::AppendUtf8(out, kWindows1252High[byte - 0x80]);
       else
-        AppendUtf8(byte, out);
+        platform::AppendUtf8(out, byte);
       ++i;
     }
   }

@@ -10,6 +10,8 @@ std::string LowerCase(std::string_view text);
 std::string UpperCase(std::string_view text);
 // Case-insensitive equality under the same rule as LowerCase.
 bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+// Appends the UTF-8 bytes of a code point (up to U+10FFFF).
+void AppendUtf8(std::string& out, char32_t code);
 // Converts names written in code page 437 (DOS "OEM" names in archives) to UTF-8.
 std::string Cp437ToUtf8(std::string_view text);
 // Parses a whole non-negative decimal number ("12"); false for empty text, signs or other characters.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "zip_byte_source.h"
 #include "zip_format.h"
 
 namespace zipformat {
@@ -25,6 +26,15 @@ inline ReadAtFn LimitedTo(ReadAtFn read_at, std::uint64_t end) {
     if (count > end - offset) count = static_cast<std::size_t>(end - offset);
     return read_at(offset, buffer, count);
   };
+}
+
+// The reads of `source` up to `end`.
+inline ReadAtFn ReadsOf(const ByteSource& source, std::uint64_t end) {
+  return LimitedTo(
+      [&source](std::uint64_t offset, void* buffer, std::size_t count) {
+        return source.ReadAt(offset, buffer, count);
+      },
+      end);
 }
 
 struct RecoveredEntry {

@@ -109,13 +109,7 @@ std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir) {
   }
   const std::uint64_t end = dir.no_directory ? source.Size() : dir.directory_offset;
   // The scan sees the file only up to the directory, so it never reads it as entry data.
-  zipformat::LocalHeaderScanner scanner(
-      zipformat::LimitedTo(
-          [&source](std::uint64_t offset, void* buffer, std::size_t count) {
-            return source.ReadAt(offset, buffer, count);
-          },
-          end),
-      end);
+  zipformat::LocalHeaderScanner scanner(zipformat::ReadsOf(source, end), end);
   std::size_t added = 0;
   for (zipformat::RecoveredEntry& r : scanner.Scan(start)) {
     CentralEntry e;

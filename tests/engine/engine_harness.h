@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/include/unzengine.h"
@@ -58,5 +59,15 @@ class EngineHarness {
  private:
   static int Callback(UnzCallbackRecord* record);
 };
+
+// An entry fixture: name, content and method (deflate unless told).
+inline test_support::ZipEntrySpec Entry(std::string name, std::string data,
+                                        std::uint16_t method = 8) {
+  test_support::ZipEntrySpec e;
+  e.name = std::move(name);
+  e.data = std::move(data);
+  e.method = method;
+  return e;
+}
 
 }  // namespace engine_test

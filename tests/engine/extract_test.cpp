@@ -22,14 +22,6 @@ std::string Pattern(std::size_t size) {
   return s;
 }
 
-ZipEntrySpec Entry(std::string name, std::string data, std::uint16_t method = 8) {
-  ZipEntrySpec e;
-  e.name = std::move(name);
-  e.data = std::move(data);
-  e.method = method;
-  return e;
-}
-
 TEST(EngineExtract, StoredAndDeflatedWithAndWithoutDescriptors) {
   struct Case {
     std::uint16_t method;

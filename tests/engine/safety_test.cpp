@@ -14,14 +14,6 @@ namespace fs = std::filesystem;
 using test_support::ZipBytes;
 using test_support::ZipEntrySpec;
 
-ZipEntrySpec Entry(std::string name, std::string data, std::uint16_t method = 8) {
-  ZipEntrySpec e;
-  e.name = std::move(name);
-  e.data = std::move(data);
-  e.method = method;
-  return e;
-}
-
 TEST(EngineSafety, TraversalNamesAreRefusedAndNothingLandsOutside) {
   const char* names[] = {"../x.txt",  "/etc/x.txt",    "\\etc\\x.txt",     "C:\\x.txt",
                          "C:x.txt",   "a/../../x.txt", "a\\..\\..\\x.txt", "a/..",

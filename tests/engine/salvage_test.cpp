@@ -18,14 +18,6 @@ std::string Text(std::size_t size) {
   return s;
 }
 
-ZipEntrySpec Entry(std::string name, std::string data, std::uint16_t method = 8) {
-  ZipEntrySpec e;
-  e.name = std::move(name);
-  e.data = std::move(data);
-  e.method = method;
-  return e;
-}
-
 // Removes the second half of the first entry's data and moves everything after it, so the
 // directory still describes the full entry: the entry is cut off where the next one begins.
 std::string CutFirstEntry(const std::vector<ZipEntrySpec>& entries, std::size_t keep_bytes) {

@@ -9,50 +9,15 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "zip_format.h"
+#include "zip_forward_reader.h"
 
 namespace archive {
 namespace {
 
 constexpr std::uint64_t kEndWindow = 65557;  // record plus the longest comment
 
-// Reads a source forward in large pieces, so a big directory costs a few reads.
-class ChunkedReader {
- public:
-  ChunkedReader(const ByteSource& source, std::uint64_t start, std::size_t chunk)
-      : source_(source), next_offset_(start), chunk_(chunk) {}
-
-  // A view of the next `count` bytes, or false when fewer are left (or the read fails).
-  bool Take(std::size_t count, std::string_view& out) {
-    if (buffer_.size() - pos_ < count && !Fill(count)) return false;
-    out = std::string_view(buffer_).substr(pos_, count);
-    pos_ += count;
-    return true;
-  }
-
- private:
-  bool Fill(std::size_t count) {
-    if (eof_) return false;
-    buffer_.erase(0, pos_);
-    pos_ = 0;
-    std::size_t want = std::max(count - buffer_.size(), chunk_);
-    std::size_t old = buffer_.size();
-    buffer_.resize(old + want);
-    std::int64_t got = source_.ReadAt(next_offset_, buffer_.data() + old, want);
-    if (got < 0) got = 0;
-    buffer_.resize(old + static_cast<std::size_t>(got));
-    next_offset_ += static_cast<std::uint64_t>(got);
-    if (static_cast<std::size_t>(got) < want) eof_ = true;
-    return buffer_.size() >= count;
-  }
-
-  const ByteSource& source_;
-  std::uint64_t next_offset_;
-  std::size_t chunk_;
-  std::string buffer_;
-  std::size_t pos_ = 0;
-  bool eof_ = false;
-};
-
+// The directory's bytes held in memory: what the end record says it takes, grown when the
+// headers it counts run further.
 bool ReadExactly(const ByteSource& source, std::uint64_t offset, std::string& out,
                  std::size_t count) {
   out.resize(count);
@@ -217,60 +182,42 @@ std::string EntryNameOf(std::string_view stored, std::uint8_t made_by_version,
 void ReadCentralDirectory(const ByteSource& source, std::int64_t offset, const EndRecord& end,
                           bool use_dir_only_entries, ListingState& state) {
   if (offset < 0) throw ZipError(kMsgSeekReadingArchive);
-  // Large reads of at most 1 MiB: few calls, and no buffer the size of a huge directory.
-  constexpr std::size_t kMinChunk = 64 * 1024;
-  constexpr std::size_t kMaxChunk = 1024 * 1024;
   const std::uint64_t start = static_cast<std::uint64_t>(offset);
   const std::uint64_t remaining = source.Size() > start ? source.Size() - start : 0;
-  const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(
-      std::clamp<std::size_t>(static_cast<std::size_t>(std::min<std::uint64_t>(end.directory_size, kMaxChunk)) + 4096, kMinChunk,
-                              kMaxChunk),
-      std::max<std::uint64_t>(remaining, 1)));
-  ChunkedReader reader(source, start, chunk);
+  // Only the place of each header is kept; entries are read again when they are looked at.
+  ZipDirEntries& entries = state.entries;
+  entries.ReadFrom(source.Keep(), start);
   // Rule: a count cannot exceed what the directory's bytes can hold.
-  state.entries.reserve(state.entries.size() +
-                        static_cast<std::size_t>(std::min<std::uint64_t>(
-                            end.total_entries, remaining / zipformat::kCentralHeaderSize)));
+  entries.Reserve(static_cast<std::size_t>(
+      std::min<std::uint64_t>(end.total_entries, remaining / zipformat::kCentralHeaderSize)));
 
+  zipformat::ForwardReader reader(source, start, source.Size());
   std::string_view bytes;
+  auto take = [&reader, &bytes](std::size_t count, int failure) {
+    if (!reader.Peek(count, bytes)) throw ZipError(failure);
+    reader.Skip(count);
+  };
   for (std::uint64_t n = 0; n < end.total_entries; ++n) {
-    if (!reader.Take(zipformat::kCentralHeaderSize, bytes)) throw ZipError(kMsgCentralHeaderRead);
-    zipformat::LeReader r(bytes);
-    if (r.U32() != zipformat::kCentralHeaderSignature) throw ZipError(kMsgCentralSignature);
-    ZipDirEntry e;
-    e.MadeByVersion = r.U8();
-    e.HostVersionNo = r.U8();
-    e.Version = r.U16();
-    e.Flag = r.U16();
-    e.CompressionMethod = r.U16();
-    e.DateTime = r.U32();
-    e.CRC32 = r.U32();
-    e.CompressedSize = r.U32();
-    e.UncompressedSize = r.U32();
-    e.FileNameLength = r.U16();
-    e.ExtraFieldLength = r.U16();
-    e.FileCommentLen = r.U16();
-    e.StartOnDisk = r.U16();
-    e.IntFileAttrib = r.U16();
-    e.ExtFileAttrib = r.U32();
-    e.RelOffLocalHdr = r.U32();
-    e.Encrypted = (e.Flag & zipformat::kFlagEncrypted) != 0;
+    const std::uint64_t position = reader.Consumed();
+    // Places are kept in 32 bits: a directory beyond 4 GiB is read no further.
+    if (position > UINT32_MAX) throw ZipError(kMsgCentralHeaderRead);
+    take(zipformat::kCentralHeaderSize, kMsgCentralHeaderRead);
+    if (zipformat::Le32At(bytes.data()) != zipformat::kCentralHeaderSignature)
+      throw ZipError(kMsgCentralSignature);
+    const std::size_t name_length = zipformat::Le16At(bytes.data() + 28);
+    const std::size_t extra_length = zipformat::Le16At(bytes.data() + 30);
+    const std::size_t comment_length = zipformat::Le16At(bytes.data() + 32);
+    take(name_length, kMsgCentralNameRead);
+    // Code page 437 keeps the ASCII delimiters, so the stored bytes tell a folder entry.
+    const bool folder_only = bytes.empty() || bytes.back() == '/' || bytes.back() == '\\';
+    take(extra_length, kMsgSeekReadingArchive);
+    take(comment_length, kMsgCommentRead);
 
-    if (!reader.Take(e.FileNameLength, bytes)) throw ZipError(kMsgCentralNameRead);
-    e.FileName = EntryNameOf(bytes, e.MadeByVersion, e.HostVersionNo, e.Flag);
-    if (!reader.Take(e.ExtraFieldLength, bytes)) throw ZipError(kMsgSeekReadingArchive);
-    e.ExtraData.assign(bytes);
-    if (!reader.Take(e.FileCommentLen, bytes)) throw ZipError(kMsgCommentRead);
-    e.FileComment = zipformat::UsesOemNames(e.MadeByVersion, e.HostVersionNo, e.Flag)
-                        ? platform::Cp437ToUtf8(bytes)
-                        : std::string(bytes);
-
-    const bool folder_only = e.FileName.empty() || e.FileName.back() == platform::kPathDelimiter;
     if (folder_only) {
       ++state.skipped;
       if (!use_dir_only_entries) continue;
     }
-    state.entries.push_back(std::move(e));
+    entries.AddListed(static_cast<std::uint32_t>(position));
   }
 }
 

@@ -28,7 +28,7 @@ struct EndRecord {
 
 // What the listing keeps besides the entries.
 struct ListingState {
-  std::vector<ZipDirEntry> entries;
+  ZipDirEntries entries;
   std::uint64_t archive_size = 0;
   std::uint64_t end_record_offset = 0;
   std::uint64_t directory_offset = 0;

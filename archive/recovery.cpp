@@ -85,7 +85,7 @@ std::size_t RecoverFromLocalHeaders(const ByteSource& source, bool directory_fou
       ++state.skipped;
       if (!use_dir_only_entries) continue;
     }
-    state.entries.push_back(std::move(e));
+    state.entries.AddRecord(std::move(e));
     ++added;
   }
   return added;

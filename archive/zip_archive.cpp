@@ -39,7 +39,7 @@ void TZipArchive::SetZipFileName_VerboseList(std::string_view path) { SetZipFile
 
 const std::string& TZipArchive::ZipFileName() const { return impl_->zip_file_name; }
 int TZipArchive::Count() const { return static_cast<int>(impl_->listing.entries.size()); }
-const std::vector<ZipDirEntry>& TZipArchive::DirEntries() const { return impl_->listing.entries; }
+const ZipDirEntries& TZipArchive::DirEntries() const { return impl_->listing.entries; }
 std::uint64_t TZipArchive::ArchiveSize() const { return impl_->listing.archive_size; }
 const std::string& TZipArchive::ZipComment() const { return impl_->listing.zip_comment; }
 int TZipArchive::ErrCode() const { return impl_->err_code; }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/dir_entries.h"
 #include "platform/console.h"
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
@@ -38,30 +39,6 @@ enum ExtrOption : unsigned {
   ExtrForceDirs = 32
 };
 
-// One listed entry: the fields of its central header after the signature, then its texts.
-struct ZipDirEntry {
-  std::uint8_t MadeByVersion = 0;
-  std::uint8_t HostVersionNo = 0;
-  std::uint16_t Version = 0;
-  std::uint16_t Flag = 0;
-  std::uint16_t CompressionMethod = 0;
-  std::uint32_t DateTime = 0;
-  std::uint32_t CRC32 = 0;
-  std::uint32_t CompressedSize = 0;
-  std::uint32_t UncompressedSize = 0;
-  std::uint16_t FileNameLength = 0;
-  std::uint16_t ExtraFieldLength = 0;
-  std::uint16_t FileCommentLen = 0;
-  std::uint16_t StartOnDisk = 0;
-  std::uint16_t IntFileAttrib = 0;
-  std::uint32_t ExtFileAttrib = 0;
-  std::uint32_t RelOffLocalHdr = 0;
-  std::string FileName;  // native form: every "/" and "\" turned into the path delimiter
-  std::string FileComment;
-  bool Encrypted = false;
-  std::string ExtraData;
-};
-
 using MessageEvent = std::function<void(int ErrCode, const std::string& Message)>;
 using ProgressEvent = std::function<void(ProgressType ProgrType, const std::string& Filename,
                                          std::uint32_t FileSize)>;
@@ -85,7 +62,7 @@ class TZipArchive {
   const std::string& ZipFileName() const;
 
   int Count() const;
-  const std::vector<ZipDirEntry>& DirEntries() const;
+  const ZipDirEntries& DirEntries() const;
   std::uint64_t ArchiveSize() const;
   const std::string& ZipComment() const;
   int ErrCode() const;                 // last error number

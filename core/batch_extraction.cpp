@@ -29,9 +29,10 @@ void ExtractListInBatches(const TStringList& list, IBatchHost& host) {
   }
 }
 
-void ExtractArchiveInBatches(const std::vector<archive::ZipDirEntry>& entries, IBatchHost& host) {
+void ExtractArchiveInBatches(const archive::ZipDirEntries& entries, IBatchHost& host) {
   long next = static_cast<long>(entries.size()) - 1;
   TStringList batch;
+  archive::ZipDirEntry entry;
   while (next >= 0) {
     const std::optional<std::uint64_t> free = host.MeasureFreeSpace();
     batch.clear();
@@ -39,9 +40,10 @@ void ExtractArchiveInBatches(const std::vector<archive::ZipDirEntry>& entries, I
     bool retry = false;
     long i = next;
     while (i >= 0) {
-      sum += entries[static_cast<std::size_t>(i)].UncompressedSize;
+      entries.DecodeInto(static_cast<std::size_t>(i), entry);
+      sum += entry.UncompressedSize;
       if (free && sum < *free) {
-        batch.push_back(entries[static_cast<std::size_t>(i)].FileName);
+        batch.push_back(entry.FileName);
         --i;
         continue;
       }

@@ -29,6 +29,6 @@ inline constexpr long kFirstStride = 100;
 inline constexpr long kMinimumStride = 3;
 
 void ExtractListInBatches(const TStringList& list, IBatchHost& host);
-void ExtractArchiveInBatches(const std::vector<archive::ZipDirEntry>& entries, IBatchHost& host);
+void ExtractArchiveInBatches(const archive::ZipDirEntries& entries, IBatchHost& host);
 
 }  // namespace core

@@ -48,14 +48,15 @@ void TfrmMain::SelectSpecifiedEntries() {
   // 100,000 entries costs no more memory than the listing itself.
   const auto& entries = ZipArchive1.DirEntries();
   TStringList matches;
+  std::string scratch;
   for (const std::string& typed : state_.SpecifiedFileList) {
     const Spec spec = ClassifySpec(typed);
     const std::string_view spec_ext = platform::ExtractFileExt(spec.text);
     bool matched = false;
-    for (const archive::ZipDirEntry& entry : entries) {
-      const std::string_view stored = entry.FileName;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::string_view stored = entries.NameAt(i, scratch);
       const std::string_view folder = platform::ExtractFilePath(stored);
-      const std::string_view raw_name = platform::ExtractFileName(stored);
+      const std::string_view raw_name = stored.substr(folder.size());
       // "*" never reaches a name part; only names that hold one need a copy.
       std::string starless;
       std::string_view name = raw_name;

@@ -73,6 +73,12 @@ std::int64_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t c
   return static_cast<std::int64_t>(done);
 }
 
+InputFile InputFile::Duplicate() const {
+  InputFile copy;
+  if (fd_ >= 0) copy.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  return copy;
+}
+
 void InputFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -23,6 +23,9 @@ class InputFile {
   // Reads up to `count` bytes at `offset`; returns the number read (short at the end), -1 on error.
   std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
   int Descriptor() const { return fd_; }
+  // A second handle on the same open file, for a reader that outlives this one; closed when the
+  // file is not open or the system refuses.
+  InputFile Duplicate() const;
   void Close();
 
  private:

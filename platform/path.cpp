@@ -61,9 +61,18 @@ std::string FolderName(std::initializer_list<std::string_view> parts) {
 
 std::string NativeEntryName(std::string_view stored_name) {
   std::string result(stored_name);
-  for (char& c : result)
-    if (c == '/' || c == '\\') c = kPathDelimiter;
+  MakeNativeEntryName(result);
   return result;
+}
+
+bool IsNativeEntryName(std::string_view stored_name) {
+  const char other = kPathDelimiter == '/' ? '\\' : '/';
+  return stored_name.find(other) == std::string_view::npos;
+}
+
+void MakeNativeEntryName(std::string& name) {
+  for (char& c : name)
+    if (c == '/' || c == '\\') c = kPathDelimiter;
 }
 
 }  // namespace platform

@@ -29,5 +29,9 @@ std::string JoinPath(std::initializer_list<std::string_view> parts);
 std::string FolderName(std::initializer_list<std::string_view> parts);
 // A stored archive entry name in native form: both "/" and "\" become the delimiter.
 std::string NativeEntryName(std::string_view stored_name);
+// The same, on a name already copied into `name`.
+void MakeNativeEntryName(std::string& name);
+// True when NativeEntryName would give the stored name back unchanged.
+bool IsNativeEntryName(std::string_view stored_name);
 
 }  // namespace platform

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "platform/file_io.h"
 
@@ -19,6 +21,31 @@ class ByteSource {
   virtual std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const = 0;
   // The descriptor for kernel copies, or -1 when there is none.
   virtual int Descriptor() const { return -1; }
+  // The same bytes through a source that stays readable after this one is gone (a listing
+  // reads its headers again when they are looked at); null when none can be had.
+  virtual std::shared_ptr<const ByteSource> Keep() const = 0;
+};
+
+// A file source that owns its handle.
+class KeptFileSource final : public ByteSource {
+ public:
+  explicit KeptFileSource(platform::InputFile file) : file_(std::move(file)), size_(file_.Size()) {}
+  std::uint64_t Size() const override { return size_; }
+  std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override {
+    if (offset >= size_) return 0;
+    if (count > size_ - offset) count = static_cast<std::size_t>(size_ - offset);
+    return file_.ReadAt(offset, buffer, count);
+  }
+  int Descriptor() const override { return file_.Descriptor(); }
+  std::shared_ptr<const ByteSource> Keep() const override {
+    platform::InputFile copy = file_.Duplicate();
+    if (!copy.IsOpen()) return nullptr;
+    return std::make_shared<KeptFileSource>(std::move(copy));
+  }
+
+ private:
+  platform::InputFile file_;
+  std::uint64_t size_;
 };
 
 class FileSource final : public ByteSource {
@@ -31,12 +58,18 @@ class FileSource final : public ByteSource {
     return file_.ReadAt(offset, buffer, count);
   }
   int Descriptor() const override { return file_.Descriptor(); }
+  std::shared_ptr<const ByteSource> Keep() const override {
+    platform::InputFile copy = file_.Duplicate();
+    if (!copy.IsOpen()) return nullptr;
+    return std::make_shared<KeptFileSource>(std::move(copy));
+  }
 
  private:
   const platform::InputFile& file_;
   std::uint64_t size_;
 };
 
+// Memory that the caller keeps alive as long as any source made from it.
 class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
@@ -47,6 +80,9 @@ class MemorySource final : public ByteSource {
     if (count > available) count = available;
     if (count > 0) std::memcpy(buffer, bytes_.data() + offset, count);
     return static_cast<std::int64_t>(count);
+  }
+  std::shared_ptr<const ByteSource> Keep() const override {
+    return std::make_shared<MemorySource>(bytes_);
   }
 
  private:

@@ -73,6 +73,11 @@ class LeReader {
   bool ok_ = true;
 };
 
+inline std::uint16_t Le16At(const void* data) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
 inline std::uint32_t Le32At(const void* data) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/include/zip_format.h"
+#include "engine/include/zip_forward_reader.h"
 #include "engine/include/zip_recovery.h"
 #include "platform/text.h"
 
@@ -100,13 +101,78 @@ bool FindZip64End(const ByteSource& source, std::uint64_t end_record, Zip64End& 
   return true;
 }
 
+// One central header as the reader shows it; its fixed fields are read in place.
+struct HeaderAt {
+  const unsigned char* fixed = nullptr;  // the fixed part, signature first
+  std::string_view name;
+  std::string_view extra;
+  std::size_t length = 0;  // the whole header
+};
+
+// The next header, left in the reader until Skip; false when it is cut off or lacks its
+// signature.
+bool LocateHeader(zipformat::ForwardReader& reader, HeaderAt& h) {
+  std::string_view bytes;
+  if (!reader.Peek(zipformat::kCentralHeaderSize, bytes)) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (zipformat::Le32At(p) != zipformat::kCentralHeaderSignature) return false;
+  const std::size_t name_length = zipformat::Le16At(p + 28);
+  const std::size_t extra_length = zipformat::Le16At(p + 30);
+  const std::size_t comment_length = zipformat::Le16At(p + 32);
+  const std::size_t length =
+      zipformat::kCentralHeaderSize + name_length + extra_length + comment_length;
+  if (!reader.Peek(length, bytes)) return false;
+  h.fixed = reinterpret_cast<const unsigned char*>(bytes.data());
+  h.name = bytes.substr(zipformat::kCentralHeaderSize, name_length);
+  h.extra = bytes.substr(zipformat::kCentralHeaderSize + name_length, extra_length);
+  h.length = length;
+  return true;
+}
+
+bool HasOemName(const HeaderAt& h) {
+  return zipformat::UsesOemNames(h.fixed[4], h.fixed[5], zipformat::Le16At(h.fixed + 8));
+}
+
+// The sizes and the local header's place, with the 64-bit extra field applied.
+void ReadPlacement(const Directory& dir, const HeaderAt& h, CentralEntry& e) {
+  const std::uint32_t csize32 = zipformat::Le32At(h.fixed + 20);
+  const std::uint32_t usize32 = zipformat::Le32At(h.fixed + 24);
+  const std::uint32_t offset32 = zipformat::Le32At(h.fixed + 42);
+  e.compressed_size = csize32;
+  e.uncompressed_size = usize32;
+  std::uint64_t raw_offset = offset32;
+  if (csize32 == 0xFFFFFFFFu || usize32 == 0xFFFFFFFFu || offset32 == 0xFFFFFFFFu) {
+    ApplyZip64Extra(h.extra, csize32, usize32, offset32, e, raw_offset);
+  }
+  // Rule: a local header lies before the directory; anything else is not this archive's data.
+  const std::int64_t corrected = raw_offset < (std::uint64_t{1} << 62)
+                                     ? static_cast<std::int64_t>(raw_offset) + dir.offset_delta
+                                     : -1;
+  e.offset_valid = corrected >= 0 && static_cast<std::uint64_t>(corrected) < dir.directory_offset;
+  e.local_offset = e.offset_valid ? static_cast<std::uint64_t>(corrected) : 0;
+}
+
+// The remaining fields of an entry the run keeps.
+void ReadFields(const HeaderAt& h, CentralEntry& e) {
+  e.made_by_version = h.fixed[4];
+  e.host_system = h.fixed[5];
+  e.flags = zipformat::Le16At(h.fixed + 8);
+  e.method = zipformat::Le16At(h.fixed + 10);
+  e.dos_date_time = zipformat::Le32At(h.fixed + 12);
+  e.crc32 = zipformat::Le32At(h.fixed + 16);
+  e.external_attributes = zipformat::Le32At(h.fixed + 38);
+}
+
+Extent ExtentOf(const CentralEntry& e, std::size_t ordinal) {
+  std::uint64_t end = e.local_offset + zipformat::kLocalHeaderSize;
+  end = e.compressed_size > UINT64_MAX - end ? UINT64_MAX : end + e.compressed_size;
+  return Extent{ordinal, e.local_offset, end};
+}
+
 }  // namespace
 
 std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir) {
-  std::uint64_t start = 0;
-  for (const CentralEntry& e : dir.entries) {
-    if (e.offset_valid) start = std::max(start, e.local_offset + 1);
-  }
+  const std::uint64_t start = dir.recovery_start;
   const std::uint64_t end = dir.no_directory ? source.Size() : dir.directory_offset;
   // The scan sees the file only up to the directory, so it never reads it as entry data.
   zipformat::LocalHeaderScanner scanner(zipformat::ReadsOf(source, end), end);
@@ -125,6 +191,7 @@ std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir) {
     e.local_offset = r.header_offset;
     e.offset_valid = true;
     dir.entries.push_back(std::move(e));
+    dir.ordinals.push_back(dir.listed + dir.recovered + added);
     ++added;
   }
   if (dir.no_directory) dir.directory_offset = end;
@@ -132,7 +199,7 @@ std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir) {
   return added;
 }
 
-ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir) {
+ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryFilter& keep) {
   dir = Directory{};
   std::string tail;
   const std::int64_t end_record = FindEndRecord(source, tail);
@@ -173,64 +240,62 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir) {
                                      static_cast<std::int64_t>(dir.directory_offset), stored_offset))
     return ReadOutcome::kNoEndRecord;
 
-  std::string& bytes = dir.bytes;
-  bytes.resize(static_cast<std::size_t>(size));
-  if (source.ReadAt(dir.directory_offset, bytes.data(), bytes.size()) !=
-      static_cast<std::int64_t>(bytes.size())) {
-    return ReadOutcome::kReadFailed;
-  }
+  dir.offset_delta = delta;
 
-  // Each central header takes at least 46 bytes: room for all of them at once.
-  dir.entries.reserve(bytes.size() / zipformat::kCentralHeaderSize);
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    zipformat::LeReader r(bytes.data() + pos, bytes.size() - pos);
-    const std::uint32_t signature = r.U32();
-    CentralEntry e;
-    e.made_by_version = r.U8();
-    e.host_system = r.U8();
-    r.U16();  // version needed
-    e.flags = r.U16();
-    e.method = r.U16();
-    e.dos_date_time = r.U32();
-    e.crc32 = r.U32();
-    const std::uint32_t csize32 = r.U32();
-    const std::uint32_t usize32 = r.U32();
-    const std::uint16_t name_length = r.U16();
-    const std::uint16_t extra_length = r.U16();
-    const std::uint16_t comment_length = r.U16();
-    r.Skip(2 + 2);  // starting disk, internal attributes
-    e.external_attributes = r.U32();
-    const std::uint32_t offset32 = r.U32();
-    std::string_view name = r.Bytes(name_length);
-    std::string_view extra = r.Bytes(extra_length);
-    r.Skip(comment_length);
-    if (!r.ok() || signature != zipformat::kCentralHeaderSignature) {
+  // One pass, keeping only what the filter takes: 100,000 entries cost no 100,000 records.
+  zipformat::ForwardReader reader(source, dir.directory_offset, dir.directory_offset + size);
+  std::string converted;
+  HeaderAt h;
+  CentralEntry e;
+  while (reader.Consumed() < size) {
+    if (!LocateHeader(reader, h)) {
+      if (reader.ReadFailed()) return ReadOutcome::kReadFailed;
       dir.damaged = true;
-      dir.damage_offset = dir.directory_offset + pos;
+      dir.damage_offset = dir.directory_offset + reader.Consumed();
       break;
     }
-    if (zipformat::UsesOemNames(e.made_by_version, e.host_system, e.flags)) {
-      dir.owned_names.push_back(platform::Cp437ToUtf8(name));
+    ReadPlacement(dir, h, e);
+    if (e.offset_valid) dir.recovery_start = std::max(dir.recovery_start, e.local_offset + 1);
+    const bool oem = HasOemName(h);
+    std::string_view name = h.name;
+    if (oem) {
+      converted = platform::Cp437ToUtf8(name);
+      name = converted;
+    }
+    if (keep(name)) {
+      ReadFields(h, e);
+      dir.owned_names.emplace_back(name);
       e.name = dir.owned_names.back();
-    } else {
-      e.name = name;  // a view into dir.bytes, which lives as long as the entries
+      dir.entries.push_back(e);
+      dir.ordinals.push_back(dir.listed);
     }
-    e.compressed_size = csize32;
-    e.uncompressed_size = usize32;
-    std::uint64_t raw_offset = offset32;
-    if (csize32 == 0xFFFFFFFFu || usize32 == 0xFFFFFFFFu || offset32 == 0xFFFFFFFFu) {
-      ApplyZip64Extra(extra, csize32, usize32, offset32, e, raw_offset);
-    }
-    // Rule: a local header lies before the directory; anything else is not this archive's data.
-    const std::int64_t corrected =
-        raw_offset < (std::uint64_t{1} << 62) ? static_cast<std::int64_t>(raw_offset) + delta : -1;
-    e.offset_valid = corrected >= 0 && static_cast<std::uint64_t>(corrected) < dir.directory_offset;
-    e.local_offset = e.offset_valid ? static_cast<std::uint64_t>(corrected) : 0;
-    dir.entries.push_back(std::move(e));
-    pos += r.position();
+    reader.Skip(h.length);
+    ++dir.listed;
+    dir.listed_bytes = reader.Consumed();
   }
   return ReadOutcome::kOk;
 }
+
+
+bool ForEachExtent(const ByteSource& source, const Directory& dir,
+                   const std::function<void(const Extent&)>& visit) {
+  zipformat::ForwardReader reader(source, dir.directory_offset,
+                                  dir.directory_offset + dir.listed_bytes);
+  HeaderAt h;
+  CentralEntry e;
+  for (std::size_t ordinal = 0; ordinal < dir.listed; ++ordinal) {
+    if (!LocateHeader(reader, h)) return false;  // read whole before: the file has changed
+    ReadPlacement(dir, h, e);
+    reader.Skip(h.length);
+    if (e.offset_valid) visit(ExtentOf(e, ordinal));
+  }
+  const std::size_t first_recovered = dir.entries.size() - dir.recovered;
+  for (std::size_t k = first_recovered; k < dir.entries.size(); ++k) {
+    if (dir.entries[k].offset_valid) visit(ExtentOf(dir.entries[k], dir.ordinals[k]));
+  }
+  return true;
+}
+
+std::size_t AllEntryCount(const Directory& dir) { return dir.listed + dir.recovered; }
 
 }  // namespace unz

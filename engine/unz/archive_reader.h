@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,8 @@
 namespace unz {
 
 struct CentralEntry {
-  // As the listing shows it: code page 437 names converted to UTF-8. A view into the directory's
-  // bytes or into the names the directory owns, so 100,000 entries cost no 100,000 strings.
+  // As the listing shows it: code page 437 names converted to UTF-8. A view into the names the
+  // directory owns.
   std::string_view name;
   std::uint8_t made_by_version = 0;
   std::uint8_t host_system = 0;
@@ -28,6 +29,13 @@ struct CentralEntry {
   bool sizes_unknown = false;      // recovered without sizes or CRC: bound by the data present
 };
 
+// Where an entry's stored bytes may lie: its local header up to the end of its compressed data.
+struct Extent {
+  std::size_t ordinal = 0;  // the entry's place: directory order, then recovered ones
+  std::uint64_t offset = 0;
+  std::uint64_t end = 0;
+};
+
 struct Directory {
   Directory() = default;
   Directory(const Directory&) = delete;  // entries view into the members below
@@ -35,9 +43,14 @@ struct Directory {
   Directory(Directory&&) = default;
   Directory& operator=(Directory&&) = default;
 
+  // The entries a run looks at: the listed ones the filter kept, then every recovered one.
   std::vector<CentralEntry> entries;
-  std::string bytes;                   // the central directory as read
-  std::deque<std::string> owned_names;  // converted and recovered names (stable addresses)
+  std::vector<std::size_t> ordinals;   // per kept entry: its place among all entries
+  std::size_t listed = 0;              // central headers read whole
+  std::uint64_t listed_bytes = 0;      // the bytes those headers take, from directory_offset
+  std::int64_t offset_delta = 0;       // added to stored offsets: a prefix before the archive
+  std::uint64_t recovery_start = 0;    // past the last listed entry's local header
+  std::deque<std::string> owned_names;  // the kept entries' names (stable addresses)
   std::uint64_t directory_offset = 0;  // file offset where the central headers begin
   bool damaged = false;                // reading stopped early; `damage_offset` says where
   std::uint64_t damage_offset = 0;
@@ -47,12 +60,24 @@ struct Directory {
 
 enum class ReadOutcome { kOk, kReadFailed, kNoEndRecord };
 
+// Decides from the stored name (code page 437 already converted) whether a run keeps an entry.
+using EntryFilter = std::function<bool(std::string_view name)>;
+
 // When the directory is missing or broken off, adds the entries found by scanning local headers
 // that the directory did not list (after its last listed entry). Returns the number added.
 std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir);
 
-// Reads the directory of `source`. On kOk, `dir` holds every entry read (possibly fewer than
-// the end record announces, with `damaged` set).
-ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir);
+// Reads the directory of `source`, keeping the entries `keep` takes. On kOk, every central
+// header was read (or, with `damaged` set, those before the damage).
+ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryFilter& keep);
+
+// Calls `visit` with the extent of every entry whose local offset lies in the file, listed or
+// recovered, kept or not, in the order of their ordinals. Reads the listed headers again;
+// false when that read fails.
+bool ForEachExtent(const ByteSource& source, const Directory& dir,
+                   const std::function<void(const Extent&)>& visit);
+
+// Entries the directory lists, kept or not.
+std::size_t AllEntryCount(const Directory& dir);
 
 }  // namespace unz

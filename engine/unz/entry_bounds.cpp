@@ -3,54 +3,86 @@
 #include "engine/unz/entry_bounds.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "engine/include/zip_format.h"
 
 namespace unz {
+namespace {
 
-EntryBounds ComputeEntryBounds(const Directory& dir) {
-  const std::size_t n = dir.entries.size();
-  EntryBounds bounds;
-  bounds.overlaps.assign(n, false);
-  bounds.limits.assign(n, dir.directory_offset);
-
-  std::vector<std::size_t> order;
-  order.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (dir.entries[i].offset_valid) order.push_back(i);
+// A handful of selected entries (the usual pick of one name from a huge archive): one pass over
+// every entry, nothing stored per entry.
+bool PairwiseBounds(const ByteSource& source, const Directory& dir,
+                    const std::vector<std::size_t>& selected, EntryBounds& bounds) {
+  std::vector<Extent> picked;
+  std::vector<std::size_t> picked_index;
+  for (std::size_t index : selected) {
+    const CentralEntry& e = dir.entries[index];
+    if (!e.offset_valid) continue;
+    picked.push_back(Extent{dir.ordinals[index], e.local_offset, 0});
+    std::uint64_t end = e.local_offset + zipformat::kLocalHeaderSize;
+    picked.back().end = e.compressed_size > UINT64_MAX - end ? UINT64_MAX : end + e.compressed_size;
+    picked_index.push_back(index);
   }
-  std::sort(order.begin(), order.end(), [&dir](std::size_t a, std::size_t b) {
-    return dir.entries[a].local_offset < dir.entries[b].local_offset;
+  if (picked.empty()) return true;
+  return ForEachExtent(source, dir, [&](const Extent& other) {
+    for (std::size_t k = 0; k < picked.size(); ++k) {
+      const Extent& mine = picked[k];
+      if (other.ordinal == mine.ordinal) continue;
+      const std::size_t index = picked_index[k];
+      if (other.offset > mine.offset && other.offset < bounds.limits[index])
+        bounds.limits[index] = other.offset;
+      if (other.offset < mine.end && mine.offset < other.end) bounds.overlaps[index] = true;
+    }
   });
+}
 
+// Many selected entries: sort every extent once by offset and sweep.
+bool SweptBounds(const ByteSource& source, const Directory& dir,
+                 const std::vector<std::size_t>& selected, EntryBounds& bounds) {
+  std::vector<Extent> all;
+  if (!ForEachExtent(source, dir, [&all](const Extent& e) { all.push_back(e); })) return false;
+  std::sort(all.begin(), all.end(),
+            [](const Extent& a, const Extent& b) { return a.offset < b.offset; });
+
+  const std::size_t count = AllEntryCount(dir);
+  std::vector<bool> overlaps(count, false);
+  std::vector<std::uint64_t> limits(count, dir.directory_offset);
   std::uint64_t max_end = 0;
   std::size_t owner = 0;
   bool have_owner = false;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const CentralEntry& e = dir.entries[order[k]];
-    std::uint64_t end = e.local_offset + zipformat::kLocalHeaderSize;
-    end = e.compressed_size > UINT64_MAX - end ? UINT64_MAX : end + e.compressed_size;
-    if (have_owner && e.local_offset < max_end) {
-      bounds.overlaps[order[k]] = true;
-      bounds.overlaps[owner] = true;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const Extent& e = all[k];
+    if (have_owner && e.offset < max_end) {
+      overlaps[e.ordinal] = true;
+      overlaps[owner] = true;
     }
-    if (!have_owner || end > max_end) {
-      max_end = end;
-      owner = order[k];
+    if (!have_owner || e.end > max_end) {
+      max_end = e.end;
+      owner = e.ordinal;
       have_owner = true;
     }
-    // The next entry that starts further on limits this one.
-    for (std::size_t j = k + 1; j < order.size(); ++j) {
-      const std::uint64_t next = dir.entries[order[j]].local_offset;
-      if (next > e.local_offset) {
-        bounds.limits[order[k]] = std::min(next, dir.directory_offset);
-        break;
-      }
-      if (j - k > 1) break;  // a run of equal offsets: those entries overlap and are refused
-    }
+    // The next entry that starts further on limits this one; entries sharing an offset overlap
+    // and are refused, so their limit does not matter.
+    if (k + 1 < all.size() && all[k + 1].offset > e.offset)
+      limits[e.ordinal] = std::min(all[k + 1].offset, dir.directory_offset);
   }
-  return bounds;
+  for (std::size_t index : selected) {
+    if (!dir.entries[index].offset_valid) continue;
+    bounds.overlaps[index] = overlaps[dir.ordinals[index]];
+    bounds.limits[index] = limits[dir.ordinals[index]];
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ComputeEntryBounds(const ByteSource& source, const Directory& dir,
+                        const std::vector<std::size_t>& selected, EntryBounds& bounds,
+                        std::size_t pairwise_limit) {
+  bounds.overlaps.assign(dir.entries.size(), false);
+  bounds.limits.assign(dir.entries.size(), dir.directory_offset);
+  return selected.size() <= pairwise_limit ? PairwiseBounds(source, dir, selected, bounds)
+                                           : SweptBounds(source, dir, selected, bounds);
 }
 
 }  // namespace unz

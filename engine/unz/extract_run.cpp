@@ -3,6 +3,7 @@
 #include "engine/unz/extract_run.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/include/zip_format.h"
 #include "engine/unz/archive_reader.h"
@@ -57,11 +58,13 @@ class Run {
   OutputFolder output_;
   EntryDecoder decoder_;
   SplitName split_;
-  std::vector<std::uint8_t> copy_scratch_;
+  std::unique_ptr<std::uint8_t[]> copy_scratch_;  // left unfilled: only what is used is touched
 };
 
 std::int32_t Run::Execute() {
-  const ReadOutcome outcome = ReadDirectory(source_, dir_);
+  const SpecMatcher matcher(settings_.specs);
+  const ReadOutcome outcome =
+      ReadDirectory(source_, dir_, [&matcher](std::string_view name) { return matcher.Matches(name); });
   if (outcome == ReadOutcome::kReadFailed) {
     reporter_.Message(kErrArchiveOpen,
                       messages::CannotOpenArchive(settings_.archive_name, "read error"));
@@ -82,15 +85,13 @@ std::int32_t Run::Execute() {
   } else if (dir_.damaged) {
     reporter_.Message(kErrDirectory,
                       messages::DirectoryDamaged(settings_.archive_name, dir_.damage_offset,
-                                                 dir_.entries.size()));
+                                                 dir_.listed));
     if (RecoverFromLocalHeaders(source_, dir_) > 0) {
       reporter_.Message(kErrDirectory,
                         messages::Recovered(settings_.archive_name, dir_.recovered, false));
     }
   }
-  bounds_ = ComputeEntryBounds(dir_);
-
-  const SpecMatcher matcher(settings_.specs);
+  // Recovered entries were all kept, so the filter is applied again here.
   std::vector<std::size_t> selected;
   std::uint64_t total_size = 0;
   for (std::size_t i = 0; i < dir_.entries.size(); ++i) {
@@ -99,6 +100,12 @@ std::int32_t Run::Execute() {
     if (!matcher.Matches(e.name)) continue;
     selected.push_back(i);
     total_size += e.uncompressed_size;
+  }
+  if (!ComputeEntryBounds(source_, dir_, selected, bounds_)) {
+    reporter_.Message(kErrArchiveOpen,
+                      messages::CannotOpenArchive(settings_.archive_name, "read error"));
+    reporter_.EndOfBatch();
+    return 0;
   }
   reporter_.TotalFiles(selected.size());
   reporter_.TotalSize(total_size);
@@ -113,7 +120,7 @@ std::int32_t Run::Execute() {
       reporter_.EndOfBatch();
       return 0;
     }
-    copy_scratch_.resize(kCopyScratch);
+    copy_scratch_ = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyScratch);
   }
 
   std::int32_t extracted = 0;
@@ -224,7 +231,7 @@ bool Run::ExtractOne(std::size_t index) {
     Skip(kErrWrite, messages::CannotCreate(path, platform::SystemErrorText(error)), e.name);
     return false;
   }
-  FileSink sink(std::move(file), copy_scratch_.data(), copy_scratch_.size());
+  FileSink sink(std::move(file), copy_scratch_.get(), kCopyScratch);
   const DecodeResult result = decoder_.Decode(source_, request, sink, reporter_);
   SetTimes(sink.file(), e.dos_date_time);
   return ReportOutcome(e, result, path, sink.error());

@@ -1,6 +1,7 @@
 // Decides which stored entries a run extracts: whole names, ASCII letter case ignored, "/" and
-// "\" alike, looked up in a hash set.
+// "\" alike, looked up in a hash set without building a folded copy of each name.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -19,8 +20,22 @@ class SpecMatcher {
   static std::string Fold(std::string_view name);
 
  private:
+  // Hash and equality on the folded form, so a stored name is looked up as it stands.
+  struct FoldedHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+
   bool all_ = false;
-  std::unordered_set<std::string> names_;
+  std::vector<bool> lengths_;  // by length: whether any specification has it
+  // A few specifications are compared directly: most names differ within a few bytes, which
+  // is cheaper than hashing every byte.
+  std::vector<std::string> few_;
+  std::unordered_set<std::string, FoldedHash, FoldedEqual> names_;
 };
 
 }  // namespace unz

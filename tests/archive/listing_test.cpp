@@ -520,5 +520,50 @@ TEST(Listing, MemorySourceMatchesFileListing) {
   EXPECT_TRUE(notices.empty());
 }
 
+TEST(Listing, EntriesReadInAnyOrderAcrossLongHeaders) {
+  // Headers are read again when entries are looked at, through a window smaller than some of
+  // them: walking forward, backward (as batches do) and by name must all give the same entries.
+  std::vector<ZipEntrySpec> entries;
+  for (int i = 0; i < 3000; ++i) {
+    ZipEntrySpec e{.name = "d/" + std::to_string(i) + ".txt", .data = std::to_string(i), .method = 0};
+    if (i % 1000 == 500) e.comment = std::string(60000, 'c');  // a header of about 60 KB
+    if (i == 1500) e.extra = std::string("\x99\x99\x60\xEA", 4) + std::string(60000, 'x');
+    entries.push_back(std::move(e));
+  }
+  test_support::TempFolder folder;
+  Harness h;
+  h.zip.SetZipFileName(WriteArchive(folder, "long.zip", ZipBytes(entries)));
+  const archive::ZipDirEntries& listed = h.zip.DirEntries();
+  ASSERT_EQ(listed.size(), entries.size());
+  std::size_t index = 0;
+  for (const archive::ZipDirEntry& e : listed) {
+    ASSERT_EQ(e.FileName, entries[index].name);
+    ASSERT_EQ(e.FileComment, entries[index].comment);
+    ++index;
+  }
+  archive::ZipDirEntry e;
+  std::string scratch;
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    listed.DecodeInto(i, e);
+    ASSERT_EQ(e.FileName, entries[i].name) << i;
+    ASSERT_EQ(e.ExtraData, entries[i].extra) << i;
+    ASSERT_EQ(listed.NameAt(i, scratch), entries[i].name) << i;
+  }
+  EXPECT_EQ(listed[1500].ExtraData.size(), 60004u);
+  EXPECT_EQ(listed[0].FileName, "d/0.txt");
+}
+
+TEST(Listing, ArchiveCutShortAfterListingGivesEmptyEntries) {
+  test_support::TempFolder folder;
+  const std::string bytes = ZipBytes(ThreeEntries());
+  const std::string path = WriteArchive(folder, "cut.zip", bytes);
+  Harness h;
+  h.zip.SetZipFileName(path);
+  ASSERT_EQ(h.zip.Count(), 3);
+  // Another program truncates the archive: what can no longer be read decodes as nothing.
+  WriteArchive(folder, "cut.zip", bytes.substr(0, 10));
+  for (const archive::ZipDirEntry& e : h.zip.DirEntries()) EXPECT_EQ(e.FileName, "");
+}
+
 }  // namespace
 }  // namespace archive_test

@@ -96,7 +96,7 @@ TEST(ListBatches, FailedExtractEndsTheRun) {
   EXPECT_EQ(host.passes.size(), 1u);
 }
 
-std::vector<archive::ZipDirEntry> Entries(const std::vector<std::uint32_t>& sizes) {
+archive::ZipDirEntries Entries(const std::vector<std::uint32_t>& sizes) {
   std::vector<archive::ZipDirEntry> entries;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     archive::ZipDirEntry e;
@@ -104,7 +104,7 @@ std::vector<archive::ZipDirEntry> Entries(const std::vector<std::uint32_t>& size
     e.UncompressedSize = sizes[i];
     entries.push_back(e);
   }
-  return entries;
+  return archive::ZipDirEntries(std::move(entries));
 }
 
 TEST(ArchiveBatches, FillsEachPassUpToTheFreeSpace) {

@@ -1,7 +1,8 @@
 // SheetBuffer: one worksheet part held whole in memory, followed by a zero byte, for the cell scan.
 #pragma once
-#include <string>
 #include <string_view>
+
+#include "platform/whole_file.h"
 
 namespace convert {
 
@@ -24,7 +25,7 @@ class SheetBuffer {
   void Free();
 
  private:
-  std::string bytes_;  // file bytes + one zero byte; empty when nothing is loaded
+  platform::WholeFile bytes_;  // the file's bytes, one zero byte after them
 };
 
 }  // namespace convert

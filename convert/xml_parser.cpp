@@ -111,57 +111,63 @@ std::size_t FindCloser(const char* data, std::size_t from, std::size_t end, std:
 
 }  // namespace
 
-TXmlParser::TXmlParser() { ResetDocument(); }
+TXmlParser::TXmlParser(std::size_t checked_stretch)
+    : checked_stretch_(std::max<std::size_t>(checked_stretch, 1)) {
+  ResetDocument();
+}
 
-// The string's own terminator is the zero byte after the document; the data ends at the first
-// zero byte, whether it is that one or one inside the file.
+namespace {
+
+// A part that ends this close to the checked limit may run on past it; it is scanned again once
+// the limit has moved. Longer than any opener whose cut-off form the scan recognises.
+constexpr std::size_t kLimitMargin = 64;
+
+}  // namespace
+
 void TXmlParser::ResetDocument() {
-  end_ = std::strlen(buffer_.c_str());
+  end_ = 0;
+  end_final_ = document_.Bytes().empty();
   normalize_ = true;
   StartScan();
 }
 
-bool TXmlParser::LoadFromFile(std::string_view path) {
-  buffer_.clear();
-  bool ok = false;
-  try {
-    platform::InputFile file;
-    if (file.Open(path)) {
-      const std::uint64_t size = file.Size();
-      if (size < buffer_.max_size()) {
-        buffer_.resize(static_cast<std::size_t>(size));
-        const std::int64_t n = file.ReadAt(0, buffer_.data(), static_cast<std::size_t>(size));
-        if (n >= 0) {
-          buffer_.resize(static_cast<std::size_t>(n));
-          ok = true;
-        } else {
-          buffer_.clear();
-        }
-      }
+// The data end at the first zero byte: the one after the document, or one inside the file.
+void TXmlParser::CheckAhead(std::size_t target) {
+  const std::string_view bytes = document_.Bytes();
+  while (!end_final_ && end_ < target) {
+    const std::size_t stretch = std::min(bytes.size() - end_, std::max(checked_stretch_, target - end_));
+    const void* zero = std::memchr(bytes.data() + end_, '\0', stretch);
+    if (zero != nullptr) {
+      end_ = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data());
+      end_final_ = true;
+      return;
     }
-  } catch (const std::bad_alloc&) {
-    buffer_.clear();
-  } catch (const std::length_error&) {
-    buffer_.clear();
+    end_ += stretch;
+    end_final_ = end_ == bytes.size();
   }
+}
+
+bool TXmlParser::LoadFromFile(std::string_view path) {
+  const bool ok = document_.Load(path) == platform::WholeFile::Outcome::kLoaded;
   ResetDocument();
   return ok;
 }
 
 void TXmlParser::LoadFromBuffer(std::string_view bytes) {
-  buffer_.assign(bytes);
+  document_.Assign(bytes);
   ResetDocument();
 }
 
 void TXmlParser::Clear() {
-  std::string().swap(buffer_);
+  document_.Free();
   ResetDocument();
 }
 
 void TXmlParser::StartScan() {
   cursor_ = 0;
+  CheckAhead(std::max(checked_stretch_, kLimitMargin));  // the mark below is read whole
   // A byte-order mark is not text of the document.
-  if (std::string_view(buffer_.data(), end_).starts_with("\xEF\xBB\xBF")) cursor_ = 3;
+  if (std::string_view(document_.Bytes().data(), end_).starts_with("\xEF\xBB\xBF")) cursor_ = 3;
   translation_ = Translation::kNone;
   part_ = XmlPart::kNone;
   name_ = {};
@@ -171,23 +177,33 @@ void TXmlParser::StartScan() {
 }
 
 bool TXmlParser::Scan() {
-  attributes_.clear();
-  attributes_sorted_ = true;
-  while (cursor_ < end_) {
-    if (buffer_[cursor_] != '<') {
+  for (;;) {
+    attributes_.clear();
+    attributes_sorted_ = true;
+    CheckAhead(cursor_ + checked_stretch_);
+    if (cursor_ >= end_) break;
+    const std::size_t start = cursor_;
+    const bool text = document_.Bytes().data()[cursor_] != '<';
+    if (text) {
       ScanText();
-      if (part_ == XmlPart::kNone) continue;  // whitespace skipped by normalisation
-      return true;
+    } else {
+      const char next = document_.Bytes().data()[cursor_ + 1];
+      if (next == '/')
+        ScanEndTag();
+      else if (next == '?')
+        ScanProcessingInstruction();
+      else if (next == '!')
+        ScanBang();
+      else
+        ScanTag();
     }
-    const char next = buffer_[cursor_ + 1];
-    if (next == '/')
-      ScanEndTag();
-    else if (next == '?')
-      ScanProcessingInstruction();
-    else if (next == '!')
-      ScanBang();
-    else
-      ScanTag();
+    if (!end_final_ && cursor_ + kLimitMargin > end_) {
+      // The part reached the checked limit: check further and read it again, whole.
+      cursor_ = start;
+      CheckAhead(end_ + std::max(checked_stretch_, end_ - start));
+      continue;
+    }
+    if (text && part_ == XmlPart::kNone) continue;  // whitespace skipped by normalisation
     return true;
   }
   part_ = XmlPart::kNone;
@@ -195,7 +211,7 @@ bool TXmlParser::Scan() {
 }
 
 void TXmlParser::ScanText() {
-  const char* data = buffer_.data();
+  const char* data = document_.Bytes().data();
   const std::size_t start = cursor_;
   const void* lt = std::memchr(data + start, '<', end_ - start);
   const std::size_t stop =
@@ -272,7 +288,7 @@ void TXmlParser::Rewrite(std::string_view raw, bool references, bool blanks,
 }
 
 void TXmlParser::ScanEndTag() {
-  const char* data = buffer_.data();
+  const char* data = document_.Bytes().data();
   std::size_t at = cursor_ + 2;
   const std::size_t name_start = at;
   while (!cc::Has(data[at], cc::kNameEnd)) ++at;
@@ -284,7 +300,7 @@ void TXmlParser::ScanEndTag() {
 }
 
 void TXmlParser::ScanTag() {
-  const char* data = buffer_.data();
+  const char* data = document_.Bytes().data();
   std::size_t at = cursor_ + 1;
   const std::size_t name_start = at;
   while (!cc::Has(data[at], cc::kNameEnd)) ++at;
@@ -295,7 +311,7 @@ void TXmlParser::ScanTag() {
 }
 
 std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
-  const char* data = buffer_.data();
+  const char* data = document_.Bytes().data();
   rewritten_values_.clear();
   attribute_scratch_.clear();
   for (;;) {
@@ -368,7 +384,7 @@ std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
 }
 
 void TXmlParser::ScanProcessingInstruction() {
-  const char* data = buffer_.data();
+  const char* data = document_.Bytes().data();
   std::size_t at = cursor_ + 2;
   const std::size_t target_start = at;
   while (!cc::Has(data[at], cc::kTargetEnd)) ++at;
@@ -414,7 +430,7 @@ void TXmlParser::ReadDeclaredEncoding(std::string_view content) {
 }
 
 void TXmlParser::ScanBang() {
-  const char* data = buffer_.data();
+  const char* data = document_.Bytes().data();
   std::string_view rest(data + cursor_, end_ - cursor_);
   // An opener that the end of the data cuts off still names its kind.
   auto opens = [rest](std::string_view opener) {
@@ -439,7 +455,7 @@ void TXmlParser::ScanBang() {
 // "<!DOCTYPE" and any other "<!" markup: up to the ">" outside quotes and outside the internal
 // subset's brackets.
 void TXmlParser::ScanDocumentType(std::size_t from) {
-  const char* data = buffer_.data();
+  const char* data = document_.Bytes().data();
   std::size_t at = from;
   int depth = 0;
   while (at < end_) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/whole_file.h"
+
 namespace convert {
 
 // Kinds of the current part, with the codes the converters test.
@@ -32,7 +34,11 @@ struct TNameValuePair {
 
 class TXmlParser {
  public:
-  TXmlParser();
+  // The data are checked for a zero byte `checked_stretch` bytes at a time, ahead of the scan;
+  // a pass that stops early never touches the rest of a large part. Any stretch gives the same
+  // parts.
+  static constexpr std::size_t kDefaultCheckedStretch = 256 * 1024;
+  explicit TXmlParser(std::size_t checked_stretch = kDefaultCheckedStretch);
   TXmlParser(const TXmlParser&) = delete;
   TXmlParser& operator=(const TXmlParser&) = delete;
 
@@ -66,6 +72,8 @@ class TXmlParser {
   };
 
   void ResetDocument();
+  // Moves the checked limit `end_` to `target` or further, unless the end is already known.
+  void CheckAhead(std::size_t target);
   void ScanText();
   void ScanTag();
   void ScanEndTag();
@@ -80,8 +88,10 @@ class TXmlParser {
   // blanks (when `blanks`) and single-byte text translated to UTF-8.
   void Rewrite(std::string_view raw, bool references, bool blanks, std::string& out) const;
 
-  std::string buffer_;   // the document and a zero byte after it
-  std::size_t end_ = 0;  // the first zero byte: the end of the data
+  platform::WholeFile document_;  // the document, a zero byte after it
+  std::size_t checked_stretch_;
+  std::size_t end_ = 0;      // how far the data are known to hold no zero byte
+  bool end_final_ = true;    // `end_` is the end of the data: the first zero byte
   std::size_t cursor_ = 0;
   bool normalize_ = true;
   Translation translation_ = Translation::kNone;

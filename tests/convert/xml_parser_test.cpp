@@ -402,4 +402,37 @@ TEST(XmlParserCutOff, EveryPrefixOfADocument) {
   }
 }
 
+// The data are checked for a zero byte a stretch at a time. Whatever the stretch, every
+// document gives the parts it gives when checked whole, including parts far longer than a
+// stretch and a zero byte beyond the first one.
+TEST(XmlParserCheckedStretch, AnyStretchGivesThePartsOfTheWholeDocument) {
+  const std::string long_text(3000, 'a');
+  std::vector<std::string> docs = {
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?><!DOCTYPE d [<!ENTITY e \"x\">]>"
+      "<w:document xmlns:w=\"urn:w\"><!-- note --><w:p w:rsidR=\"00A1\"><w:jc w:val=\"center\"/>"
+      "<w:t xml:space='preserve'>A &amp; B&#x263A;\xE9</w:t><?pi data?><![CDATA[raw<>]]>"
+      "</w:p>\n<w:p/></w:document>",
+      "<t>" + long_text + "</t><!--" + long_text + "--><![CDATA[" + long_text + "]]><e a='" +
+          long_text + "'/>",
+      "<x>" + long_text + std::string(1, '\0') + "<y/>",
+      "\xEF\xBB\xBF<a>b</a><!-", "<![CDA", "<a b='c",
+  };
+  std::string units;
+  for (int i = 0; i < 200; ++i)
+    units += "<p n=\"" + std::to_string(i) + "\">" + std::string(static_cast<std::size_t>(i % 70), 't') +
+             "</p><!--" + std::string(static_cast<std::size_t>(i % 9), 'c') + "--><?pi x?><e/>";
+  docs.push_back(units);
+  for (const std::string& doc : docs) {
+    TXmlParser whole(SIZE_MAX / 2);
+    whole.LoadFromBuffer(doc);
+    const std::string expected = Trace(whole, doc.size());
+    for (std::size_t stretch : {1, 2, 3, 5, 8, 13, 64, 65, 100, 333, 1000, 4096}) {
+      TXmlParser p(stretch);
+      p.LoadFromBuffer(doc);
+      const std::string got = Trace(p, doc.size());
+      ASSERT_TRUE(got == expected) << "stretch " << stretch << ": " << doc.substr(0, 30) << "\n" << got.substr(0, 300) << "\n" << expected.substr(0, 300);
+    }
+  }
+}
+
 }  // namespace

@@ -111,8 +111,10 @@ std::size_t FindCloser(const char* data, std::size_t from, std::size_t end, std:
 
 }  // namespace
 
+// The window holds a few stretches, so reading on rarely has to move what it holds.
 TXmlParser::TXmlParser(std::size_t checked_stretch)
-    : checked_stretch_(std::max<std::size_t>(checked_stretch, 1)) {
+    : window_(4 * std::max<std::size_t>(checked_stretch, 1)),
+      checked_stretch_(std::max<std::size_t>(checked_stretch, 1)) {
   ResetDocument();
 }
 
@@ -126,48 +128,90 @@ constexpr std::size_t kLimitMargin = 64;
 
 void TXmlParser::ResetDocument() {
   end_ = 0;
-  end_final_ = document_.Bytes().empty();
+  end_final_ = false;
   normalize_ = true;
   StartScan();
 }
 
-// The data end at the first zero byte: the one after the document, or one inside the file.
+// The data end at the first zero byte: one inside the file, or the end of the file.
 void TXmlParser::CheckAhead(std::size_t target) {
-  const std::string_view bytes = document_.Bytes();
   while (!end_final_ && end_ < target) {
-    const std::size_t stretch = std::min(bytes.size() - end_, std::max(checked_stretch_, target - end_));
-    const void* zero = std::memchr(bytes.data() + end_, '\0', stretch);
-    if (zero != nullptr) {
-      end_ = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data());
-      end_final_ = true;
-      return;
+    if (end_ < window_.size()) {
+      // Held already (a document given whole, or read before a restart).
+      const void* zero = std::memchr(window_.data() + end_, '\0', window_.size() - end_);
+      if (zero != nullptr) {
+        end_ = static_cast<std::size_t>(static_cast<const char*>(zero) - window_.data());
+        end_final_ = true;
+        return;
+      }
+      end_ = window_.size();
+      continue;
     }
-    end_ += stretch;
-    end_final_ = end_ == bytes.size();
+    bool at_end = false;
+    KeepPersistentViews();  // reading on may move or drop the bytes they view
+    const std::size_t dropped =
+        window_.ReadMore(std::max(checked_stretch_, target - end_), cursor_, at_end);
+    if (dropped > 0) {
+      cursor_ -= dropped;
+      end_ -= dropped;
+      target -= std::min(target, dropped);
+    }
+    if (end_ == window_.size()) {
+      end_final_ = at_end;
+      if (at_end) return;
+    }
+  }
+}
+
+// The name and content of a part stay the current ones until another part replaces them; before
+// the bytes they view may move, they are copied to buffers of their own.
+void TXmlParser::KeepPersistentViews() {
+  const char* begin = window_.data();
+  const char* end = begin + window_.size();
+  auto inside = [begin, end](std::string_view v) {
+    return !v.empty() && v.data() >= begin && v.data() < end;
+  };
+  if (inside(name_)) {
+    kept_name_.assign(name_);
+    name_ = kept_name_;
+  }
+  if (inside(content_)) {
+    kept_content_.assign(content_);
+    content_ = kept_content_;
   }
 }
 
 bool TXmlParser::LoadFromFile(std::string_view path) {
-  const bool ok = document_.Load(path) == platform::WholeFile::Outcome::kLoaded;
+  bool ok = window_.Open(path);
   ResetDocument();
+  if (ok && window_.ReadFailed()) {
+    window_.Clear();
+    ResetDocument();
+    ok = false;
+  }
   return ok;
 }
 
 void TXmlParser::LoadFromBuffer(std::string_view bytes) {
-  document_.Assign(bytes);
+  window_.Assign(bytes);
   ResetDocument();
 }
 
 void TXmlParser::Clear() {
-  document_.Free();
+  window_.Clear();
   ResetDocument();
 }
 
 void TXmlParser::StartScan() {
   cursor_ = 0;
+  if (!window_.AtStart()) {
+    window_.Rewind();
+    end_ = 0;
+    end_final_ = false;
+  }
   CheckAhead(std::max(checked_stretch_, kLimitMargin));  // the mark below is read whole
   // A byte-order mark is not text of the document.
-  if (std::string_view(document_.Bytes().data(), end_).starts_with("\xEF\xBB\xBF")) cursor_ = 3;
+  if (std::string_view(window_.data(), end_).starts_with("\xEF\xBB\xBF")) cursor_ = 3;
   translation_ = Translation::kNone;
   part_ = XmlPart::kNone;
   name_ = {};
@@ -183,11 +227,11 @@ bool TXmlParser::Scan() {
     CheckAhead(cursor_ + checked_stretch_);
     if (cursor_ >= end_) break;
     const std::size_t start = cursor_;
-    const bool text = document_.Bytes().data()[cursor_] != '<';
+    const bool text = window_.data()[cursor_] != '<';
     if (text) {
       ScanText();
     } else {
-      const char next = document_.Bytes().data()[cursor_ + 1];
+      const char next = window_.data()[cursor_ + 1];
       if (next == '/')
         ScanEndTag();
       else if (next == '?')
@@ -211,7 +255,7 @@ bool TXmlParser::Scan() {
 }
 
 void TXmlParser::ScanText() {
-  const char* data = document_.Bytes().data();
+  const char* data = window_.data();
   const std::size_t start = cursor_;
   const void* lt = std::memchr(data + start, '<', end_ - start);
   const std::size_t stop =
@@ -288,7 +332,7 @@ void TXmlParser::Rewrite(std::string_view raw, bool references, bool blanks,
 }
 
 void TXmlParser::ScanEndTag() {
-  const char* data = document_.Bytes().data();
+  const char* data = window_.data();
   std::size_t at = cursor_ + 2;
   const std::size_t name_start = at;
   while (!cc::Has(data[at], cc::kNameEnd)) ++at;
@@ -300,7 +344,7 @@ void TXmlParser::ScanEndTag() {
 }
 
 void TXmlParser::ScanTag() {
-  const char* data = document_.Bytes().data();
+  const char* data = window_.data();
   std::size_t at = cursor_ + 1;
   const std::size_t name_start = at;
   while (!cc::Has(data[at], cc::kNameEnd)) ++at;
@@ -311,7 +355,7 @@ void TXmlParser::ScanTag() {
 }
 
 std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
-  const char* data = document_.Bytes().data();
+  const char* data = window_.data();
   rewritten_values_.clear();
   attribute_scratch_.clear();
   for (;;) {
@@ -347,17 +391,13 @@ std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
       while (cc::Has(data[at], cc::kSpace)) ++at;
       const char quote = data[at];
       if (quote == '"' || quote == '\'') {
-        value_start = at + 1;
-        const void* close = std::memchr(data + value_start, quote, end_ - value_start);
-        value_end = close ? static_cast<std::size_t>(static_cast<const char*>(close) - data) : end_;
+        // One pass to the closing quote; values are short, so a byte loop beats library calls.
         // A value never holds "<": one that does lost its closing quote, and the tag ends there.
-        const void* lt = std::memchr(data + value_start, '<', value_end - value_start);
-        if (lt != nullptr) {
-          value_end = static_cast<std::size_t>(static_cast<const char*>(lt) - data);
-          at = value_end;
-        } else {
-          at = value_end < end_ ? value_end + 1 : end_;
-        }
+        value_start = at + 1;
+        std::size_t v = value_start;
+        while (v < end_ && data[v] != quote && data[v] != '<') ++v;
+        value_end = v;
+        at = v < end_ && data[v] == quote ? v + 1 : v;
       } else {
         value_start = at;
         while (!cc::Has(data[at], cc::kUnquotedEnd) && !(data[at] == '/' && data[at + 1] == '>'))
@@ -384,7 +424,7 @@ std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
 }
 
 void TXmlParser::ScanProcessingInstruction() {
-  const char* data = document_.Bytes().data();
+  const char* data = window_.data();
   std::size_t at = cursor_ + 2;
   const std::size_t target_start = at;
   while (!cc::Has(data[at], cc::kTargetEnd)) ++at;
@@ -430,7 +470,7 @@ void TXmlParser::ReadDeclaredEncoding(std::string_view content) {
 }
 
 void TXmlParser::ScanBang() {
-  const char* data = document_.Bytes().data();
+  const char* data = window_.data();
   std::string_view rest(data + cursor_, end_ - cursor_);
   // An opener that the end of the data cuts off still names its kind.
   auto opens = [rest](std::string_view opener) {
@@ -455,7 +495,7 @@ void TXmlParser::ScanBang() {
 // "<!DOCTYPE" and any other "<!" markup: up to the ">" outside quotes and outside the internal
 // subset's brackets.
 void TXmlParser::ScanDocumentType(std::size_t from) {
-  const char* data = document_.Bytes().data();
+  const char* data = window_.data();
   std::size_t at = from;
   int depth = 0;
   while (at < end_) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/whole_file.h"
+#include "convert/xml_window.h"
 
 namespace convert {
 
@@ -42,8 +42,9 @@ class TXmlParser {
   TXmlParser(const TXmlParser&) = delete;
   TXmlParser& operator=(const TXmlParser&) = delete;
 
-  // Reads the whole file (read-only, shared) and appends a zero byte; the previous document is
-  // discarded and normalisation is turned back on. False (and an empty document) on failure.
+  // Opens the file (read-only, shared) as the document, to be read as the scan goes, a zero
+  // byte after it; the previous document is discarded and normalisation is turned back on.
+  // False (and an empty document) when it cannot be opened or read.
   bool LoadFromFile(std::string_view path);
   // For tests and fuzzing: takes the bytes as the document, with the same resets as a load.
   void LoadFromBuffer(std::string_view bytes);
@@ -72,8 +73,10 @@ class TXmlParser {
   };
 
   void ResetDocument();
-  // Moves the checked limit `end_` to `target` or further, unless the end is already known.
+  // Moves the checked limit `end_` to `target` or further, unless the end is already known,
+  // reading more of the document as needed.
   void CheckAhead(std::size_t target);
+  void KeepPersistentViews();
   void ScanText();
   void ScanTag();
   void ScanEndTag();
@@ -88,9 +91,9 @@ class TXmlParser {
   // blanks (when `blanks`) and single-byte text translated to UTF-8.
   void Rewrite(std::string_view raw, bool references, bool blanks, std::string& out) const;
 
-  platform::WholeFile document_;  // the document, a zero byte after it
+  XmlWindow window_;  // the stretch of the document held, a zero byte after it
   std::size_t checked_stretch_;
-  std::size_t end_ = 0;      // how far the data are known to hold no zero byte
+  std::size_t end_ = 0;      // how far the held data are known to hold no zero byte
   bool end_final_ = true;    // `end_` is the end of the data: the first zero byte
   std::size_t cursor_ = 0;
   bool normalize_ = true;
@@ -99,6 +102,8 @@ class TXmlParser {
   std::string_view name_;
   std::string_view content_;
   std::string scratch_;  // text with references replaced
+  std::string kept_name_;     // the current name, once its bytes are let go
+  std::string kept_content_;  // the current content, likewise
   mutable std::vector<TNameValuePair> attributes_;
   mutable bool attributes_sorted_ = true;
   std::string attribute_scratch_;

@@ -422,15 +422,29 @@ TEST(XmlParserCheckedStretch, AnyStretchGivesThePartsOfTheWholeDocument) {
     units += "<p n=\"" + std::to_string(i) + "\">" + std::string(static_cast<std::size_t>(i % 70), 't') +
              "</p><!--" + std::string(static_cast<std::size_t>(i % 9), 'c') + "--><?pi x?><e/>";
   docs.push_back(units);
+  // Documents read from a file through a window of a few stretches, which moves and grows as the
+  // scan goes; a restart in the middle reads the document again from its start.
+  test_support::TempFolder folder;
+  const std::string path = folder.Sub("doc.xml");
   for (const std::string& doc : docs) {
-    TXmlParser whole(SIZE_MAX / 2);
+    TXmlParser whole(SIZE_MAX / 8);
     whole.LoadFromBuffer(doc);
     const std::string expected = Trace(whole, doc.size());
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << doc;
+    }
     for (std::size_t stretch : {1, 2, 3, 5, 8, 13, 64, 65, 100, 333, 1000, 4096}) {
-      TXmlParser p(stretch);
-      p.LoadFromBuffer(doc);
-      const std::string got = Trace(p, doc.size());
-      ASSERT_TRUE(got == expected) << "stretch " << stretch << ": " << doc.substr(0, 30) << "\n" << got.substr(0, 300) << "\n" << expected.substr(0, 300);
+      TXmlParser held(stretch);
+      held.LoadFromBuffer(doc);
+      ASSERT_TRUE(Trace(held, doc.size()) == expected) << "held, stretch " << stretch << ": " << doc.substr(0, 30);
+      TXmlParser read(stretch);
+      ASSERT_TRUE(read.LoadFromFile(path));
+      ASSERT_TRUE(Trace(read, doc.size()) == expected) << "read, stretch " << stretch << ": " << doc.substr(0, 30);
+      read.StartScan();
+      for (int step = 0; step < 7 && read.Scan(); ++step) {
+      }
+      ASSERT_TRUE(Trace(read, doc.size()) == expected) << "restarted, stretch " << stretch;
     }
   }
 }

@@ -1,0 +1,97 @@
+// Reading a document forward through one buffer that is reused from part to part and grown only
+// for a part longer than it.
+#include "convert/xml_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace convert {
+bool XmlWindow::Open(std::string_view path) {
+  file_.Close();
+  from_file_ = false;
+  base_ = 0;
+  filled_ = 0;
+  read_failed_ = false;
+  if (!file_.Open(path)) {
+    file_size_ = 0;
+    return false;
+  }
+  from_file_ = true;
+  file_size_ = file_.Size();
+  return true;
+}
+
+void XmlWindow::Assign(std::string_view bytes) {
+  file_.Close();
+  from_file_ = false;
+  file_size_ = 0;
+  base_ = 0;
+  read_failed_ = false;
+  filled_ = 0;
+  Reserve(bytes.size(), true);
+  if (!bytes.empty()) std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+  filled_ = bytes.size();
+  if (buffer_) buffer_[filled_] = '\0';
+}
+
+void XmlWindow::Clear() {
+  file_.Close();
+  from_file_ = false;
+  file_size_ = 0;
+  base_ = 0;
+  filled_ = 0;
+  read_failed_ = false;
+  buffer_.reset();
+  capacity_ = 0;
+}
+
+void XmlWindow::Rewind() {
+  if (base_ == 0) return;
+  base_ = 0;
+  filled_ = 0;
+  if (buffer_) buffer_[0] = '\0';
+}
+
+void XmlWindow::Reserve(std::size_t capacity, bool exact) {
+  if (capacity <= capacity_ && buffer_) return;
+  const std::size_t grown = exact ? capacity : std::max({capacity, first_capacity_, capacity_ * 2});
+  auto larger = std::make_unique_for_overwrite<char[]>(grown + 1);
+  if (filled_ > 0) std::memcpy(larger.get(), buffer_.get(), filled_);
+  larger[filled_] = '\0';
+  buffer_ = std::move(larger);
+  capacity_ = grown;
+}
+
+std::size_t XmlWindow::ReadMore(std::size_t count, std::size_t keep_from, bool& at_end) {
+  at_end = false;
+  const std::uint64_t next = base_ + filled_;
+  if (!from_file_ || next >= file_size_) {
+    at_end = true;
+    return 0;
+  }
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, file_size_ - next));
+  std::size_t dropped = 0;
+  if (!buffer_ || capacity_ - filled_ < want) {
+    // Let go of what lies before the current part, then grow if that is still too little.
+    dropped = std::min(keep_from, filled_);
+    if (dropped > 0) {
+      std::memmove(buffer_.get(), buffer_.get() + dropped, filled_ - dropped);
+      filled_ -= dropped;
+      base_ += dropped;
+    }
+    Reserve(filled_ + want, false);
+  }
+  const std::int64_t got = file_.ReadAt(next, buffer_.get() + filled_, want);
+  if (got <= 0) {
+    read_failed_ = got < 0;
+    at_end = true;
+  } else {
+    filled_ += static_cast<std::size_t>(got);
+    if (base_ + filled_ >= file_size_) at_end = true;
+  }
+  buffer_[filled_] = '\0';
+  return dropped;
+}
+
+}  // namespace convert

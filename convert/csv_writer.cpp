@@ -30,7 +30,7 @@ void AppendRow(const GridRow* row, int columns, std::string& out) {
       if (cell.column > columns) break;
       if (cell.column < next) continue;  // cells come in increasing columns; never step back
       out.append(static_cast<std::size_t>(cell.column - next), ',');
-      AppendCsvField(cell.text, out);
+      AppendCsvField(cell.text(), out);
       out.push_back(',');
       next = cell.column + 1;
     }

@@ -5,6 +5,8 @@
 
 namespace convert {
 
+static_assert(sizeof(GridCell) == 16, "a grid holds millions of cells");
+
 std::string_view SheetGrid::CellText(std::int64_t row, int column) const {
   auto row_it = std::lower_bound(rows.begin(), rows.end(), row,
                                  [](const GridRow& r, std::int64_t n) { return r.number < n; });
@@ -12,7 +14,7 @@ std::string_view SheetGrid::CellText(std::int64_t row, int column) const {
   auto cell_it = std::lower_bound(row_it->cells.begin(), row_it->cells.end(), column,
                                   [](const GridCell& c, int n) { return c.column < n; });
   if (cell_it == row_it->cells.end() || cell_it->column != column) return {};
-  return cell_it->text;
+  return cell_it->text();
 }
 
 std::string ColumnTitle(int column) {

@@ -2,6 +2,7 @@
 // Memory follows the cells present: rows that hold no value are not stored, and a row stores
 // only its placed cells, never one slot per column of the dimension.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,9 +16,23 @@ inline constexpr int kMaxGridColumns = 18278;
 // input can ask for billions of empty CSV lines.
 inline constexpr std::int64_t kMaxGridRows = 1048576;
 
-struct GridCell {
-  int column = 0;         // 1 = A
-  std::string_view text;  // into the shared-string table or the grid's own text store
+// 16 bytes: a sheet of millions of cells holds millions of these, and fresh memory is what a
+// large grid costs most.
+class GridCell {
+ public:
+  GridCell(int column_number, std::string_view text)
+      : data_(text.data()),
+        length_(static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX))),
+        column(column_number) {}
+  // Into the shared-string table, the worksheet's own bytes or the grid's text store.
+  std::string_view text() const { return {data_, length_}; }
+
+ private:
+  const char* data_;
+  std::uint32_t length_;
+
+ public:
+  int column;  // 1 = A
 };
 
 // Holds the cell texts a grid owns (values as written, inline strings) in large blocks, so a cell

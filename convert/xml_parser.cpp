@@ -224,7 +224,8 @@ bool TXmlParser::Scan() {
   for (;;) {
     attributes_.clear();
     attributes_sorted_ = true;
-    CheckAhead(cursor_ + checked_stretch_);
+    // Read on only near the end of what is held, so the window keeps a few stretches.
+    if (end_ < cursor_ + kLimitMargin) CheckAhead(cursor_ + checked_stretch_);
     if (cursor_ >= end_) break;
     const std::size_t start = cursor_;
     const bool text = window_.data()[cursor_] != '<';

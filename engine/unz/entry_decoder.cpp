@@ -1,13 +1,16 @@
 // Decoding of stored and deflated data. libdeflate handles the common case (whole entry in
-// memory, one call); zlib's streaming inflate handles entries too large for that and recovers
-// what a damaged or cut-off stream still yields, since it hands out every byte decoded before
-// the fault.
+// memory, one call); ISA-L's streaming inflate, some three times faster than zlib's, handles
+// entries too large for that. A stream that does not end cleanly goes to zlib's inflate, which
+// recovers what a damaged or cut-off stream still yields, since it hands out every byte decoded
+// before the fault.
 #include "engine/unz/entry_decoder.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "engine/include/zip_format.h"
@@ -39,7 +42,8 @@ class ZStream {
 
 }  // namespace
 
-EntryDecoder::EntryDecoder() : whole_(libdeflate_alloc_decompressor()) {
+EntryDecoder::EntryDecoder()
+    : whole_(libdeflate_alloc_decompressor()), fast_(std::make_unique<inflate_state>()) {
   if (whole_ == nullptr) throw std::bad_alloc();
 }
 
@@ -143,6 +147,74 @@ DecodeResult EntryDecoder::InflateStreaming(const ByteSource& source, const Deco
                                             const std::uint8_t* preloaded, EntrySink& sink,
                                             Reporter& reporter) {
   DecodeResult result;
+  // The fast pass reads the source itself: an encrypted stream could not be read twice, and a
+  // preloaded one already failed the whole-entry inflate, so both go to zlib at once.
+  if (preloaded == nullptr && request.cipher == nullptr &&
+      InflateFast(source, request, sink, reporter, result))
+    return result;
+  return InflateSalvaging(source, request, preloaded, sink, reporter, result);
+}
+
+bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& request,
+                               EntrySink& sink, Reporter& reporter, DecodeResult& result) {
+  inflate_state& s = *fast_;
+  isal_inflate_init(&s);
+  s.crc_flag = ISAL_DEFLATE;
+  std::uint8_t* const chunk_in = chunk_.Resize(kInputChunk);
+  output_.Resize(kOutputChunk);
+  std::uint64_t consumed = 0;
+  bool input_ended = false;
+  for (;;) {
+    if (s.avail_in == 0 && !input_ended) {
+      const std::uint64_t left = request.available - consumed;
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kInputChunk));
+      const std::int64_t got =
+          want > 0 ? source.ReadAt(request.data_offset + consumed, chunk_in, want) : 0;
+      if (got < 0) {
+        result.fault = DecodeFault::kReadFailed;
+        return true;
+      }
+      const std::size_t n = static_cast<std::size_t>(got);
+      s.next_in = chunk_in;
+      s.avail_in = static_cast<std::uint32_t>(n);
+      consumed += n;
+      if (n < want || consumed >= request.available) input_ended = true;
+    }
+    const std::uint32_t in_before = s.avail_in;
+    s.next_out = output_.data();
+    s.avail_out = static_cast<std::uint32_t>(output_.size());
+    const int rc = isal_inflate(&s);
+    const std::size_t produced = output_.size() - s.avail_out;
+    const std::uint64_t room = request.declared_size - result.written;
+    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(produced, room));
+    if (keep > 0) {
+      if (!sink.Write(output_.data(), keep)) {
+        result.fault = DecodeFault::kWriteFailed;
+        return true;
+      }
+      result.crc32 = libdeflate_crc32(result.crc32, output_.data(), keep);
+      result.written += keep;
+      reporter.Progress(keep);
+    }
+    if (produced > keep) {
+      result.fault = DecodeFault::kTooLarge;
+      return true;
+    }
+    if (rc < 0) return false;  // damaged here: zlib salvages
+    if (s.block_state == ISAL_BLOCK_FINISH) {
+      if (result.written < request.declared_size) result.fault = DecodeFault::kShort;
+      return true;
+    }
+    // No more input and nothing more coming out: the stream is unfinished.
+    if (produced == 0 && s.avail_in == in_before && (s.avail_in > 0 || input_ended)) return false;
+  }
+}
+
+DecodeResult EntryDecoder::InflateSalvaging(const ByteSource& source, const DecodeRequest& request,
+                                            const std::uint8_t* preloaded, EntrySink& sink,
+                                            Reporter& reporter, DecodeResult result) {
+  const std::uint64_t skip = result.written;
+  std::uint64_t decoded = 0;  // output bytes zlib produced so far
   ZStream stream;
   if (!stream.ok()) throw std::bad_alloc();
   z_stream& z = stream.z();
@@ -184,18 +256,23 @@ DecodeResult EntryDecoder::InflateStreaming(const ByteSource& source, const Deco
     z.avail_out = static_cast<uInt>(output_.size());
     const int rc = inflate(&z, Z_NO_FLUSH);
     const std::size_t produced = output_.size() - z.avail_out;
+    // Bytes the fast pass wrote already are decoded again, not written again.
+    const std::size_t from = decoded >= skip ? 0
+                             : static_cast<std::size_t>(std::min<std::uint64_t>(produced, skip - decoded));
+    decoded += produced;
+    const std::size_t fresh = produced - from;
     const std::uint64_t room = request.declared_size - result.written;
-    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(produced, room));
+    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(fresh, room));
     if (keep > 0) {
-      if (!sink.Write(output_.data(), keep)) {
+      if (!sink.Write(output_.data() + from, keep)) {
         result.fault = DecodeFault::kWriteFailed;
         return result;
       }
-      result.crc32 = libdeflate_crc32(result.crc32, output_.data(), keep);
+      result.crc32 = libdeflate_crc32(result.crc32, output_.data() + from, keep);
       result.written += keep;
       reporter.Progress(keep);
     }
-    if (produced > keep) {
+    if (fresh > keep) {
       result.fault = DecodeFault::kTooLarge;
       return result;
     }

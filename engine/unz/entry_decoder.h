@@ -13,6 +13,8 @@
 
 struct libdeflate_decompressor;
 
+struct inflate_state;
+
 namespace unz {
 
 struct DecodeRequest {
@@ -73,8 +75,18 @@ class EntryDecoder {
                     Reporter& reporter, DecodeResult& result);
   DecodeResult InflateStreaming(const ByteSource& source, const DecodeRequest& request,
                                 const std::uint8_t* preloaded, EntrySink& sink, Reporter& reporter);
+  // The fast streaming pass. True when it settled the entry (done, or a read, write or size
+  // fault); false when the stream did not end cleanly, with `result` holding what was written.
+  bool InflateFast(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
+                   Reporter& reporter, DecodeResult& result);
+  // zlib's pass, which hands out every byte decoded before a fault. It goes on from `result`:
+  // the output bytes written already are decoded again but not written again.
+  DecodeResult InflateSalvaging(const ByteSource& source, const DecodeRequest& request,
+                                const std::uint8_t* preloaded, EntrySink& sink, Reporter& reporter,
+                                DecodeResult result);
 
   libdeflate_decompressor* whole_ = nullptr;
+  std::unique_ptr<inflate_state> fast_;
   ByteBuffer input_;
   ByteBuffer output_;
   ByteBuffer chunk_;

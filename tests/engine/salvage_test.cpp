@@ -2,6 +2,8 @@
 // could be decoded, each with a fault message.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include "engine/unz/messages.h"
 #include "tests/engine/engine_harness.h"
 
@@ -98,6 +100,64 @@ TEST(EngineSalvage, DamagedDeflateStreamKeepsWhatDecodedBeforeTheFault) {
   EXPECT_EQ(out.substr(0, data.size() / 4), data.substr(0, data.size() / 4));
   ASSERT_EQ(h.Messages(true).size(), 1u);
   EXPECT_NE(h.Messages(true)[0].text.find("bad.txt"), std::string::npos);
+}
+
+// What zlib's inflate hands out of a raw deflate stream before it stops: the salvage reference.
+std::string ZlibSalvage(std::string_view compressed) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  z.avail_in = static_cast<uInt>(compressed.size());
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - z.avail_out);
+    if (rc != Z_OK) break;
+  }
+  inflateEnd(&z);
+  return out;
+}
+
+TEST(EngineSalvage, LargeEntriesDamagedOrCutOffKeepWhatZlibWouldYield) {
+  // Beyond the whole-entry limit a faster decoder runs first; when the stream does not end
+  // cleanly, the bytes kept must still be exactly those zlib recovers.
+  const std::string data = Text(20u << 20);
+  const std::string name = "big.txt";
+  struct Damage {
+    const char* what;
+    double at;            // where in the compressed stream, as a fraction
+    std::size_t garbage;  // bytes overwritten there; 0 cuts the stream off there instead
+    char fill;
+  };
+  for (const Damage& d : {Damage{"garbage early", 0.1, 64, '\xA5'},
+                          Damage{"ones late", 0.7, 4096, '\xFF'}, Damage{"cut off", 0.6, 0, 0}}) {
+    SCOPED_TRACE(d.what);
+    test_support::BuiltZip built = test_support::BuildZip({Entry(name, data)});
+    const std::size_t data_start = built.local_header_offsets[0] + 30 + name.size();
+    const std::size_t compressed = built.central_directory_offset - data_start;
+    const std::size_t at = static_cast<std::size_t>(static_cast<double>(compressed) * d.at);
+    std::string archive;
+    std::string stream;
+    if (d.garbage > 0) {
+      for (std::size_t i = at; i < at + d.garbage; ++i) built.bytes[data_start + i] = d.fill;
+      archive = built.bytes;
+      stream = built.bytes.substr(data_start, compressed);
+    } else {
+      archive = CutFirstEntry({Entry(name, data)}, at);
+      stream = archive.substr(data_start, at);
+    }
+    // Garbage may decode to more than the declared size: the output stops there.
+    const std::string expected = ZlibSalvage(stream).substr(0, data.size());
+    EngineHarness h;
+    EXPECT_EQ(h.Run(archive), 1);
+    const std::string out = h.Out(name);
+    EXPECT_EQ(out.size(), expected.size());
+    EXPECT_TRUE(out == expected);
+    EXPECT_FALSE(h.Messages(true).empty());
+  }
 }
 
 TEST(EngineSalvage, ShorterThanDeclaredIsReported) {

@@ -59,6 +59,12 @@ void ProduceCsv(const SheetGrid& grid, Sink&& sink) {
 }  // namespace
 
 void AppendCsvField(std::string_view field, std::string& line) {
+  // Nearly every field holds none of the four bytes that matter: one pass tells.
+  if (std::none_of(field.begin(), field.end(),
+                   [](char c) { return c == '"' || c == ',' || c == '\r' || c == '\n'; })) {
+    line.append(field);
+    return;
+  }
   bool has_quote = field.find('"') != std::string_view::npos;
   bool has_comma = field.find(',') != std::string_view::npos;
   bool has_crlf = field.find("\r\n") != std::string_view::npos;

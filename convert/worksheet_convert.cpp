@@ -83,6 +83,10 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
     grid.title = SheetTitle(lists.SheetNameList, s, entries[s]);
     grid.name = "VTree" + std::to_string(s + 1);
     int dimension_columns = DimensionColumns(dimensions[s].column_letters);
+    // Room for the declared rows at once: address space only, until rows fill it.
+    const std::int64_t declared_rows = DimensionRows(dimensions[s].row_part);
+    if (declared_rows > 0)
+      grid.rows.reserve(static_cast<std::size_t>(std::min(declared_rows, kMaxGridRows)));
     progress.StartSheet();
 
     SheetLoadResult loaded = buffer.Load(path);

@@ -1,9 +1,9 @@
 // A whole file in memory with a zero byte after its last byte, for the scanners that stop at a
-// zero byte. Mapped where the system allows: a large part then costs no copy and no fresh memory
-// of its own. Read into a buffer otherwise.
+// zero byte. The bytes are a private copy, so another program that rewrites or cuts the file
+// meanwhile cannot change them. A large file goes into memory asked for in huge pages, which
+// costs one page fault per 2 MiB instead of one per 4 KiB.
 #pragma once
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace platform {
@@ -20,22 +20,20 @@ class WholeFile {
   // Loads `path` (opened read-only, shared with other readers and writers); on failure the
   // content is empty. The previous content is given back first.
   Outcome Load(std::string_view path);
-  // Takes a copy of `bytes` as the content.
-  void Assign(std::string_view bytes);
   void Free() noexcept;
 
   // The content; one zero byte follows it in memory.
   std::string_view Bytes() const { return {data_, size_}; }
 
  private:
-  bool Map(int descriptor, std::size_t size);
-  void UseOwned();
+  // Room for `size` bytes and the zero byte; false when the memory cannot be had.
+  bool Allocate(std::size_t size);
 
-  std::string owned_;  // the content when it was read or copied
-  const char* data_ = owned_.c_str();
+  char zero_ = '\0';
+  const char* data_ = &zero_;
   std::size_t size_ = 0;
-  void* mapping_ = nullptr;
-  std::size_t mapping_length_ = 0;
+  char* memory_ = nullptr;  // mapped, huge-page aligned when large
+  std::size_t memory_length_ = 0;
 };
 
 }  // namespace platform

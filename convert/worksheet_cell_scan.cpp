@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "convert/worksheet_stream.h"
 #include "convert/worksheet_text.h"
 
 namespace convert {
@@ -17,26 +18,60 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool EndsName(char c) { return IsBlank(c) || c == '>' || c == '/'; }
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
+// Longer than any look-ahead of the scan past its cursor.
+constexpr std::size_t kEndMargin = 64;
+
 class CellScan {
  public:
-  CellScan(std::string_view text, const std::vector<std::string>& shared_strings, SheetGrid& grid,
-           IRowListener* listener)
-      : text_(text), shared_(shared_strings), grid_(grid), listener_(listener) {}
+  CellScan(std::string_view text, SheetStream* stream, std::size_t unit_room,
+           const std::vector<std::string>& shared_strings, SheetGrid& grid,
+           IRowListener* listener, std::size_t quiet_rows)
+      : text_(text), stream_(stream), unit_room_(unit_room), shared_(shared_strings), grid_(grid),
+        listener_(listener), quiet_rows_(quiet_rows) {}
 
-  std::int64_t Run(std::size_t start) {
+  // False when a streamed scan met a tag too long for its window.
+  bool Run(std::size_t start) {
     pos_ = std::min(start, text_.size());
-    while (pos_ < text_.size()) {
+    for (;;) {
+      if (Streaming() && text_.size() - pos_ < unit_room_) ReadOn();
+      if (pos_ >= text_.size()) break;
       const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
-      if (lt == nullptr) break;
+      if (lt == nullptr) {
+        if (!Streaming()) break;
+        pos_ = text_.size();  // nothing but text: read on
+        continue;
+      }
       pos_ = static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data()) + 1;
       Tag();
+      if (Streaming() && pos_ + kEndMargin > text_.size()) return false;
     }
     // A part cut off inside an inline string still gives what was read of it.
     if (in_inline_) PlaceInline();
-    return current_row_;
+    return true;
   }
 
+  std::int64_t LastRow() const { return current_row_; }
+  std::size_t RowsReported() const { return rows_reported_; }
+
  private:
+  bool Streaming() const { return stream_ != nullptr && !stream_->AtEnd(); }
+
+  // Lets go of what lies before the cursor and reads on. The cell's reference and type may view
+  // bytes that move: they are copied first.
+  void ReadOn() {
+    auto keep = [this](std::string_view& view, std::string& owned) {
+      if (view.empty() || view.data() < text_.data() || view.data() >= text_.data() + text_.size())
+        return;
+      owned.assign(view);
+      view = owned;
+    };
+    keep(cell_ref_, kept_ref_);
+    keep(cell_type_, kept_type_);
+    pos_ -= stream_->ReadOn(pos_);
+    text_ = stream_->Held();
+  }
+
+
   char At(std::size_t p) const { return p < text_.size() ? text_[p] : '\0'; }
 
   // The cursor stands after "<". Reads the name and hands the tag to its handler.
@@ -163,9 +198,10 @@ class CellScan {
     }
   }
 
+  // The first `quiet_rows_` reports were given by an earlier scan of the same part.
   void SetRow(std::int64_t number) {
     current_row_ = number;
-    if (listener_ != nullptr) listener_->RowReached(number);
+    if (listener_ != nullptr && rows_reported_++ >= quiet_rows_) listener_->RowReached(number);
   }
 
   // The text of an element from the cursor: character data with references replaced, and CDATA
@@ -269,10 +305,16 @@ class CellScan {
   }
 
   std::string_view text_;
+  SheetStream* stream_;
+  std::size_t unit_room_;  // a streamed scan reads on when less is left before a tag
   const std::vector<std::string>& shared_;
   SheetGrid& grid_;
   IRowListener* listener_;
+  std::size_t quiet_rows_;
+  std::size_t rows_reported_ = 0;
   std::size_t pos_ = 0;
+  std::string kept_ref_;
+  std::string kept_type_;
 
   std::int64_t current_row_ = 0;
   std::int64_t pointer_row_ = 1;  // the row the row pointer stands for
@@ -308,9 +350,52 @@ std::size_t SheetDataStart(std::string_view text) {
 
 std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
                             const std::vector<std::string>& shared_strings, SheetGrid& grid,
-                            IRowListener* listener) {
-  CellScan scan(text, shared_strings, grid, listener);
-  return scan.Run(start);
+                            IRowListener* listener, std::size_t quiet_rows) {
+  CellScan scan(text, nullptr, 0, shared_strings, grid, listener, quiet_rows);
+  scan.Run(start);
+  return scan.LastRow();
+}
+
+namespace {
+
+// SheetDataStart over a stream: reads on until the tag is found or the part ends.
+std::size_t FindSheetDataStart(SheetStream& stream) {
+  constexpr std::string_view kName = "sheetData";
+  std::size_t pos = 0;
+  for (;;) {
+    const std::string_view text = stream.Held();
+    const void* lt =
+        pos < text.size() ? std::memchr(text.data() + pos, '<', text.size() - pos) : nullptr;
+    if (lt == nullptr) {
+      if (stream.AtEnd()) return std::string_view::npos;
+      pos = text.size() - stream.ReadOn(text.size());
+      continue;
+    }
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - text.data());
+    std::size_t p = at + 1;
+    while (p < text.size() && !EndsName(text[p]) && text[p] != '<') ++p;
+    if (p >= text.size() && !stream.AtEnd()) {
+      pos = at - stream.ReadOn(at);  // the name runs past what is held
+      continue;
+    }
+    if (p < text.size() && text[p] == '>' && LocalName(text.substr(at + 1, p - at - 1)) == kName)
+      return at + 1;
+    pos = at + 1;
+  }
+}
+
+}  // namespace
+
+StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
+                           SheetGrid& grid, IRowListener* listener, std::size_t unit_room) {
+  StreamScan outcome;
+  const std::size_t start = FindSheetDataStart(stream);
+  if (start == std::string_view::npos) return outcome;  // scanned from its first byte, whole
+  CellScan scan(stream.Held(), &stream, unit_room, shared_strings, grid, listener, 0);
+  outcome.complete = scan.Run(start);
+  outcome.last_row = scan.LastRow();
+  outcome.rows_reported = scan.RowsReported();
+  return outcome;
 }
 
 void FinishGrid(SheetGrid& grid, std::int64_t last_row, int dimension_columns) {

@@ -22,10 +22,28 @@ class IRowListener {
 std::size_t SheetDataStart(std::string_view text);
 
 // Scans `text` (the part's bytes up to its first zero byte) from `start` to its end and places the
-// values into `grid`, which must be empty. Returns the last row number read (0 when none).
+// values into `grid`, which must be empty. Returns the last row number read (0 when none). The
+// first `quiet_rows` row reports are not passed on: an earlier scan of the part gave them.
 std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
                             const std::vector<std::string>& shared_strings, SheetGrid& grid,
-                            IRowListener* listener);
+                            IRowListener* listener, std::size_t quiet_rows = 0);
+
+class SheetStream;
+
+struct StreamScan {
+  bool complete = false;        // false: scan the part whole, into an empty grid
+  std::int64_t last_row = 0;
+  std::size_t rows_reported = 0;  // row reports passed on, for the whole scan to stay quiet about
+};
+
+// The same scan over a part read as it goes, so the part is never held whole. Before each tag it
+// reads on when less than `unit_room` bytes are held; a tag whose text runs to the end of what
+// is held may have been cut, and the scan gives up (and says so), as it does for a part without
+// a sheetData tag. The row reports it passed on are counted.
+inline constexpr std::size_t kDefaultUnitRoom = 256 * 1024;
+StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
+                           SheetGrid& grid, IRowListener* listener,
+                           std::size_t unit_room = kDefaultUnitRoom);
 
 // Ends a scanned grid: it keeps `last_row` rows, and its width is the wider of the dimension's
 // `dimension_columns` and the columns that received values.

@@ -11,10 +11,29 @@
 #include "convert/worksheet_cell_scan.h"
 #include "convert/worksheet_dimension.h"
 #include "convert/worksheet_progress.h"
+#include "convert/worksheet_stream.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
 namespace convert {
+namespace {
+
+// The report line for a part that could not be loaded, up to its path; null when it was loaded.
+const char* LoadFailureText(SheetLoadResult loaded) {
+  switch (loaded) {
+    case SheetLoadResult::kLoaded:
+      return nullptr;
+    case SheetLoadResult::kOpenFailed:
+      return "Err: Failing to open file: ";
+    case SheetLoadResult::kAllocationFailed:
+      return "Err: Failing to allocate memory for file: ";
+    case SheetLoadResult::kReadFailed:
+      break;
+  }
+  return "Err: Failing to read file into memory: ";
+}
+
+}  // namespace
 
 void OrderWorksheetEntries(std::vector<std::string>& WorksheetEntryList) {
   std::vector<std::string> short_names;
@@ -72,6 +91,7 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
   context.XmlScanner.Clear();
 
   ProgressDots progress(context.console, total_rows);
+  SheetStream stream;
   SheetBuffer buffer;
   for (std::size_t s = 0; s < entries.size(); ++s) {
     std::string path = context.TargetDir + entries[s];
@@ -89,27 +109,37 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
       grid.rows.reserve(static_cast<std::size_t>(std::min(declared_rows, kMaxGridRows)));
     progress.StartSheet();
 
-    SheetLoadResult loaded = buffer.Load(path);
-    if (loaded == SheetLoadResult::kOpenFailed) {
-      error_report += "Err: Failing to open file: " + path + "\r\n";
+    // The part is read as the scan goes; only a part the stream cannot take is held whole.
+    SheetLoadResult loaded = stream.Open(path);
+    if (const char* failure = LoadFailureText(loaded)) {
+      error_report += std::string(failure) + path + "\r\n";
       break;
     }
-    if (loaded == SheetLoadResult::kAllocationFailed) {
-      error_report += "Err: Failing to allocate memory for file: " + path + "\r\n";
-      break;
-    }
-    if (loaded == SheetLoadResult::kReadFailed) {
-      error_report += "Err: Failing to read file into memory: " + path + "\r\n";
-      break;
-    }
-    if (!buffer.BeginsWithXmlDeclaration()) {
-      buffer.Free();
+    if (!LooksLikeXmlPart(stream.Held())) {
+      stream.Close();
       error_report += "Err: Not xml file found: " + path + "\r\n";
       break;
     }
-    std::string_view text = buffer.Text();
-    std::int64_t last_row =
-        ScanSheetCells(text, SheetDataStart(text), lists.SharedStringTable, grid, &progress);
+    StreamScan streamed = ScanSheetStream(stream, lists.SharedStringTable, grid, &progress);
+    const bool read_failed = stream.ReadFailed();
+    stream.Close();
+    if (read_failed) {
+      error_report += std::string(LoadFailureText(SheetLoadResult::kReadFailed)) + path + "\r\n";
+      break;
+    }
+    std::int64_t last_row = streamed.last_row;
+    if (!streamed.complete) {
+      grid.rows.clear();
+      grid.texts = TextStore();
+      loaded = buffer.Load(path);
+      if (const char* failure = LoadFailureText(loaded)) {
+        error_report += std::string(failure) + path + "\r\n";
+        break;
+      }
+      std::string_view text = buffer.Text();
+      last_row = ScanSheetCells(text, SheetDataStart(text), lists.SharedStringTable, grid,
+                                &progress, streamed.rows_reported);
+    }
     buffer.Free();
     FinishGrid(grid, last_row, dimension_columns);
     WriteGridsToCsv(context, std::span<const SheetGrid>(&grid, 1));

@@ -52,6 +52,25 @@ TEST(WorkbookConvert, SheetsOneToTwelveTakeTheirNamesInOrder) {
   EXPECT_EQ(book.console.text(), std::string(dots, '.'));
 }
 
+TEST(WorkbookConvert, ValueLongerThanTheReadWindowIsKept) {
+  // A sheet is read as it is scanned; a value longer than the scan's window sends the sheet to a
+  // whole read, with no dot given twice and nothing lost.
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"Long"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  // Longer than the window can hold, after rows that were reported while streaming.
+  const std::string long_value(6 << 20, 'x');
+  std::string rows = Rows(1999);
+  rows += "<row r=\"2000\"><c r=\"A2000\" t=\"str\"><v>" + long_value + "</v></c></row>";
+  book.AddSheet(1, SheetPart("A2000", rows));
+  book.Convert();
+  std::string expected;
+  for (int r = 1; r <= 1999; ++r) expected += std::to_string(r) + ",\r\n";
+  expected += long_value + ",\r\n";
+  EXPECT_TRUE(book.Read("Long.csv") == expected);
+  EXPECT_EQ(book.console.text(), std::string(100, '.'));
+}
+
 TEST(WorkbookConvert, OrderSortsShortNamesFirstIgnoringCase) {
   std::vector<std::string> entries = {"xl/worksheets/Sheet2.xml", "xl/worksheets/data.xml",
                                       "xl/worksheets/sheet10.xml", "xl/worksheets/sheet1.xml",

@@ -9,6 +9,9 @@
 #include "convert/worksheet_cell_scan.h"
 #include "convert/worksheet_dimension.h"
 #include "convert/worksheet_grid.h"
+#include "convert/worksheet_stream.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/zip_writer.h"
 #include "tests/convert/workbook_fixture.h"
 
 namespace {
@@ -266,6 +269,67 @@ TEST(WorkbookGrid, ColumnTitlesRoundTrip) {
     ASSERT_EQ(convert::ColumnOfTitle(convert::ColumnTitle(k)), k);
   EXPECT_EQ(convert::ColumnOfTitle("a"), 0);
   EXPECT_EQ(convert::ColumnOfTitle("AAAA"), 0);
+}
+
+// Row reports in the order the scan gives them.
+struct RecordedRows : convert::IRowListener {
+  std::vector<std::int64_t> rows;
+  void RowReached(std::int64_t row_number) override { rows.push_back(row_number); }
+};
+
+// A part read through a small window: every kind of tag and text falls across its edges
+// somewhere. Where the stream finishes, grid and reports are those of the whole scan; where it
+// gives up, the reports it passed on are the whole scan's first ones.
+TEST(WorksheetStream, StreamedScanMatchesTheWholeScan) {
+  std::string rows;
+  for (int r = 1; r <= 400; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(r % 5) +
+            "</v></c><c r=\"B" + n + "\"><v>" + std::string(static_cast<std::size_t>(r % 37), '7') +
+            "</v></c><c r=\"C" + n + "\" t=\"inlineStr\"><is><t>in &amp; " + n +
+            "</t><rPh><t>x</t></rPh></is></c><c t=\"str\"><v><![CDATA[a<b>" + n + "]]></v></c>";
+    if (r % 50 == 0) rows += "<c><v>" + std::string(3000, 'L') + "</v></c>";  // a long value
+    rows += "</row>";
+  }
+  const std::string part = workbook_test::SheetPart("D400", rows);
+  test_support::TempFolder folder;
+  const std::string path = folder.Sub("sheet1.xml");
+  test_support::WriteFileBytes(path, part);
+
+  SheetGrid whole;
+  RecordedRows whole_rows;
+  const std::int64_t whole_last = convert::ScanSheetCells(part, convert::SheetDataStart(part),
+                                                          kShared, whole, &whole_rows);
+  convert::FinishGrid(whole, whole_last, 4);
+  const std::string expected = convert::GridToCsv(whole);
+
+  int completed = 0, gave_up = 0;
+  for (std::size_t stretch : {7, 64, 100, 1000, 4096, 70000}) {
+    for (std::size_t room : {128, 500, 5000}) {
+      SCOPED_TRACE("stretch " + std::to_string(stretch) + ", room " + std::to_string(room));
+      convert::SheetStream stream(stretch);
+      ASSERT_EQ(stream.Open(path), convert::SheetLoadResult::kLoaded);
+      SheetGrid grid;
+      RecordedRows reported;
+      const convert::StreamScan scan =
+          convert::ScanSheetStream(stream, kShared, grid, &reported, room);
+      ASSERT_EQ(scan.rows_reported, reported.rows.size());
+      ASSERT_LE(reported.rows.size(), whole_rows.rows.size());
+      EXPECT_TRUE(std::equal(reported.rows.begin(), reported.rows.end(), whole_rows.rows.begin()));
+      if (!scan.complete) {
+        ++gave_up;
+        continue;
+      }
+      ++completed;
+      EXPECT_EQ(scan.last_row, whole_last);
+      EXPECT_EQ(reported.rows, whole_rows.rows);
+      convert::FinishGrid(grid, scan.last_row, 4);
+      EXPECT_TRUE(convert::GridToCsv(grid) == expected);
+    }
+  }
+  // Rooms larger than the long values finish; the smallest one meets a value it cannot hold.
+  EXPECT_GT(completed, 0);
+  EXPECT_GT(gave_up, 0);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// SheetStream: a worksheet part read front to back through one reused window, for the cell scan,
+// which copies every value it keeps: a part of any size costs a window, not its own size.
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+#include "convert/worksheet_buffer.h"
+#include "convert/xml_window.h"
+
+namespace convert {
+
+class SheetStream {
+ public:
+  static constexpr std::size_t kDefaultStretch = 1024 * 1024;
+  explicit SheetStream(std::size_t stretch = kDefaultStretch);
+  // Opens the part and reads its first stretch.
+  SheetLoadResult Open(std::string_view path);
+  // The bytes held, up to the part's first zero byte once it is held.
+  std::string_view Held() const { return {window_.data(), limit_}; }
+  // Held() reaches the end of the part's text.
+  bool AtEnd() const { return at_end_; }
+  // Lets go of the bytes before `keep_from` and reads another stretch; returns how many bytes were
+  // let go (every position into Held() moves back by as much).
+  std::size_t ReadOn(std::size_t keep_from);
+  // A read failed after the part was opened; what was held before stays.
+  bool ReadFailed() const { return window_.ReadFailed(); }
+  // Gives the window's memory back.
+  void Close();
+
+ private:
+  std::size_t stretch_;
+  XmlWindow window_;
+  std::size_t limit_ = 0;
+  bool at_end_ = true;
+};
+
+}  // namespace convert

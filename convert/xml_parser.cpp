@@ -357,6 +357,8 @@ void TXmlParser::ScanTag() {
 
 std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
   const char* data = window_.data();
+  const std::uint8_t special =
+      cc::kValueSpecial | (translation_ != Translation::kNone ? cc::kHigh : 0);
   rewritten_values_.clear();
   attribute_scratch_.clear();
   for (;;) {
@@ -387,6 +389,7 @@ std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
     while (cc::Has(data[at], cc::kSpace)) ++at;
     std::size_t value_start = at;
     std::size_t value_end = at;
+    bool rewrite = false;  // the value holds a reference, a tab, CR or LF, or bytes to translate
     if (data[at] == '=') {
       ++at;
       while (cc::Has(data[at], cc::kSpace)) ++at;
@@ -396,7 +399,8 @@ std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
         // A value never holds "<": one that does lost its closing quote, and the tag ends there.
         value_start = at + 1;
         std::size_t v = value_start;
-        while (v < end_ && data[v] != quote && data[v] != '<') ++v;
+        for (; v < end_ && data[v] != quote && data[v] != '<'; ++v)
+          rewrite = rewrite || cc::Has(data[v], special);
         value_end = v;
         at = v < end_ && data[v] == quote ? v + 1 : v;
       } else {
@@ -404,12 +408,12 @@ std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
         while (!cc::Has(data[at], cc::kUnquotedEnd) && !(data[at] == '/' && data[at + 1] == '>'))
           ++at;
         value_end = at;
+        rewrite = std::any_of(data + value_start, data + value_end,
+                              [special](char v) { return cc::Has(v, special); });
       }
     }
     std::string_view raw(data + value_start, value_end - value_start);
-    const std::uint8_t special =
-        cc::kValueSpecial | (translation_ != Translation::kNone ? cc::kHigh : 0);
-    if (std::any_of(raw.begin(), raw.end(), [special](char v) { return cc::Has(v, special); })) {
+    if (rewrite) {
       const std::size_t offset = attribute_scratch_.size();
       Rewrite(raw, true, true, attribute_scratch_);
       rewritten_values_.push_back({attributes_.size(), offset, attribute_scratch_.size() - offset});

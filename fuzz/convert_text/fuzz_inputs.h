@@ -8,6 +8,9 @@
 #include "convert/text_output.h"
 #include "convert/xml_parser.h"
 #include "platform/console.h"
+#include "platform/file_io.h"
+#include "platform/file_system.h"
+#include "platform/temp_file.h"
 
 namespace fuzz_inputs {
 
@@ -51,6 +54,38 @@ inline std::size_t ScanAll(std::string_view input) {
     }
   }
   return total;
+}
+
+// Every part of a scan as one text: kind, name, content and attributes.
+inline std::string Trace(convert::TXmlParser& scanner) {
+  std::string trace;
+  scanner.StartScan();
+  scanner.SetNormalize(false);
+  while (scanner.Scan()) {
+    trace += static_cast<char>('0' + static_cast<int>(scanner.CurPartType()));
+    trace.append(scanner.CurName()).push_back('\x01');
+    trace.append(scanner.CurContent()).push_back('\x02');
+    for (const convert::TNameValuePair& pair : scanner.CurAttr())
+      trace.append(pair.Name).append("=").append(pair.Value).push_back('\x03');
+  }
+  return trace;
+}
+
+// The scanner reads a file a stretch at a time through a window that moves and grows: with a
+// tiny stretch, the parts must be those of the document held whole.
+inline void CompareStreamedScan(std::string_view input) {
+  std::string path;
+  if (!platform::CreateUniqueTempFile(platform::SystemTempFolder(), "xmlscan", path)) return;
+  platform::OutputFile out;
+  const bool written = out.Create(path) && out.Write(input) && out.Close();
+  if (written) {
+    convert::TXmlParser whole(input.size() + 1);
+    whole.LoadFromBuffer(input);
+    convert::TXmlParser streamed(1 + input.size() % 7);
+    Require(streamed.LoadFromFile(path));
+    Require(Trace(streamed) == Trace(whole));
+  }
+  platform::PosixFileSystem().DeleteFile(path);
 }
 
 inline std::size_t WordText(std::string_view input) {

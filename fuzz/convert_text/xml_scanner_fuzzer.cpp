@@ -7,6 +7,8 @@
 #include "fuzz/convert_text/fuzz_inputs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz_inputs::ScanAll(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  fuzz_inputs::ScanAll(input);
+  fuzz_inputs::CompareStreamedScan(input);
   return 0;
 }

@@ -22,6 +22,7 @@ TEST(XmlFuzzRegressions, SavedInputsRunCleanly) {
     const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     SCOPED_TRACE(item.path().filename().string());
     fuzz_inputs::ScanAll(input);
+    fuzz_inputs::CompareStreamedScan(input);
     fuzz_inputs::WordText(input);
     fuzz_inputs::SlideText(input);
     ++replayed;

@@ -71,6 +71,21 @@ WaitForQuiet() {
 declare -A WALL CPU MEM LOADS COMMANDS FAILED
 LABELS=()
 
+# What the measuring itself costs: starting /usr/bin/time and the process it runs, timed around
+# a program that does nothing. Taken off every figure alike, so it favours no program.
+MeasuringOverhead() {
+  local best="" t0 t1 wall
+  for _ in 1 2 3 4 5; do
+    t0=${EPOCHREALTIME//[^0-9]/}
+    /usr/bin/time -f "%M" -o /dev/null true
+    t1=${EPOCHREALTIME//[^0-9]/}
+    wall=$(((t1 - t0) / 1000))
+    if [[ -z $best ]] || ((wall < best)); then best=$wall; fi
+  done
+  echo "$best"
+}
+OVERHEAD_MS=$(MeasuringOverhead)
+
 # Measure LABEL PREPARE COMMAND...: runs PREPARE (a shell snippet, untimed) and then COMMAND, RUNS
 # times (MEASURE_RUNS, when set, overrides RUNS), with standard output to $DATA_DIR/out/LABEL.stdout.
 # Keeps the best wall time and the CPU time of that run, the largest peak resident size of all
@@ -86,11 +101,14 @@ Measure() {
   for ((run = 1; run <= ${MEASURE_RUNS:-$RUNS}; run++)); do
     eval "$prepare"
     sync
-    t0=$(date +%s%N)
+    # The shell's own clock: starting a date process on each side would add its start-up to
+    # every figure, which weighs most on the fastest program.
+    t0=${EPOCHREALTIME//[^0-9]/}
     /usr/bin/time -f "%M %U %S" -o "$out.time" "$@" >"$out.stdout" 2>"$out.stderr" ||
       FAILED[$label]="exit status $?"
-    t1=$(date +%s%N)
-    wall=$(((t1 - t0) / 1000000))
+    t1=${EPOCHREALTIME//[^0-9]/}
+    wall=$(((t1 - t0) / 1000 - OVERHEAD_MS))
+    ((wall < 0)) && wall=0
     # A failing command puts a line about its status before the figures.
     read -r mem user sys < <(tail -n 1 "$out.time")
     ((mem > peak)) && peak=$mem
@@ -137,7 +155,8 @@ PrintHeader() {
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)," \
     "${2:-best of $RUNS runs (slow peers: ${BENCH_SLOW_RUNS:-1})}, tree at commit" \
     "$(git -C "$REPO_DIR" rev-parse --short HEAD 2>/dev/null), programs built" \
-    "$(date -u -r "$BIN_DIR/docsalv" '+%H:%M UTC' 2>/dev/null || echo '?')"
+    "$(date -u -r "$BIN_DIR/docsalv" '+%H:%M UTC' 2>/dev/null || echo '?'),"\
+    "${OVERHEAD_MS} ms of measuring overhead taken off every wall time"
 }
 
 # FilesAndBytes FOLDER: number of files and their total size, to check that every program

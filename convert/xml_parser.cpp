@@ -111,9 +111,10 @@ std::size_t FindCloser(const char* data, std::size_t from, std::size_t end, std:
 
 }  // namespace
 
-// The window holds a few stretches, so reading on rarely has to move what it holds.
+// The window holds two stretches: reading on moves at most the current part, and few fresh pages
+// are touched.
 TXmlParser::TXmlParser(std::size_t checked_stretch)
-    : window_(4 * std::max<std::size_t>(checked_stretch, 1)),
+    : window_(2 * std::max<std::size_t>(checked_stretch, 1)),
       checked_stretch_(std::max<std::size_t>(checked_stretch, 1)) {
   ResetDocument();
 }

@@ -19,7 +19,8 @@ namespace unz {
 namespace {
 
 constexpr std::size_t kInputChunk = 256u << 10;
-constexpr std::size_t kOutputChunk = 1u << 20;
+// Small enough to stay in cache between the decoder and the writer, and few fresh pages.
+constexpr std::size_t kOutputChunk = 256u << 10;
 constexpr std::size_t kStoredChunk = 8u << 20;
 // Deflate cannot expand more than about 1032 to 1; a declared size beyond that is not sane.
 constexpr std::uint64_t kMaxRatio = 1032;

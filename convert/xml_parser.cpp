@@ -400,8 +400,10 @@ std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
         // A value never holds "<": one that does lost its closing quote, and the tag ends there.
         value_start = at + 1;
         std::size_t v = value_start;
+        std::uint8_t seen = 0;  // the classes of the value's bytes, gathered without a branch
         for (; v < end_ && data[v] != quote && data[v] != '<'; ++v)
-          rewrite = rewrite || cc::Has(data[v], special);
+          seen |= cc::kTable[static_cast<unsigned char>(data[v])];
+        rewrite = (seen & special) != 0;
         value_end = v;
         at = v < end_ && data[v] == quote ? v + 1 : v;
       } else {

@@ -5,6 +5,7 @@
 // before the fault.
 #include "engine/unz/entry_decoder.h"
 
+#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -24,6 +25,12 @@ constexpr std::size_t kOutputChunk = 256u << 10;
 constexpr std::size_t kStoredChunk = 8u << 20;
 // Deflate cannot expand more than about 1032 to 1; a declared size beyond that is not sane.
 constexpr std::uint64_t kMaxRatio = 1032;
+
+// The entry CRC (the gzip polynomial), with ISA-L's folding routine: more than twice as fast here
+// as the alternatives, and a 60 MB part takes it once.
+std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+  return crc32_gzip_refl(crc, data, static_cast<std::uint64_t>(size));
+}
 
 class ZStream {
  public:
@@ -100,7 +107,7 @@ DecodeResult EntryDecoder::CopyStored(const ByteSource& source, const DecodeRequ
         return result;
       }
     }
-    result.crc32 = libdeflate_crc32(result.crc32, input_.data(), n);
+    result.crc32 = Crc32(result.crc32, input_.data(), n);
     result.written += n;
     done += n;
     reporter.Progress(n);
@@ -137,7 +144,7 @@ bool EntryDecoder::InflateWhole(const ByteSource& source, const DecodeRequest& r
     result.fault = DecodeFault::kWriteFailed;
     return false;
   }
-  result.crc32 = libdeflate_crc32(0, output_.data(), actual);
+  result.crc32 = Crc32(0, output_.data(), actual);
   result.written = actual;
   reporter.Progress(actual);
   if (actual < request.declared_size) result.fault = DecodeFault::kShort;
@@ -193,7 +200,7 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
         result.fault = DecodeFault::kWriteFailed;
         return true;
       }
-      result.crc32 = libdeflate_crc32(result.crc32, output_.data(), keep);
+      result.crc32 = Crc32(result.crc32, output_.data(), keep);
       result.written += keep;
       reporter.Progress(keep);
     }
@@ -269,7 +276,7 @@ DecodeResult EntryDecoder::InflateSalvaging(const ByteSource& source, const Deco
         result.fault = DecodeFault::kWriteFailed;
         return result;
       }
-      result.crc32 = libdeflate_crc32(result.crc32, output_.data() + from, keep);
+      result.crc32 = Crc32(result.crc32, output_.data() + from, keep);
       result.written += keep;
       reporter.Progress(keep);
     }

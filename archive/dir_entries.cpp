@@ -9,6 +9,20 @@
 
 namespace archive {
 
+std::string_view EntryNameView(std::string_view stored, std::uint8_t made_by_version,
+                               std::uint8_t host_system, std::uint16_t flags,
+                               std::string& scratch) {
+  if (zipformat::UsesOemNames(made_by_version, host_system, flags)) {
+    scratch = platform::Cp437ToUtf8(stored);
+  } else if (platform::IsNativeEntryName(stored)) {
+    return stored;
+  } else {
+    scratch.assign(stored);
+  }
+  platform::MakeNativeEntryName(scratch);
+  return scratch;
+}
+
 void DecodeCentralHeader(std::string_view header, ZipDirEntry& e) {
   zipformat::LeReader r(header);
   r.U32();  // signature, checked when the header was listed
@@ -32,14 +46,14 @@ void DecodeCentralHeader(std::string_view header, ZipDirEntry& e) {
   const std::string_view name = r.Bytes(e.FileNameLength);
   const std::string_view extra = r.Bytes(e.ExtraFieldLength);
   const std::string_view comment = r.Bytes(e.FileCommentLen);
+  const std::string_view native =
+      EntryNameView(name, e.MadeByVersion, e.HostVersionNo, e.Flag, e.FileName);
+  if (native.data() != e.FileName.data()) e.FileName.assign(native);
   if (zipformat::UsesOemNames(e.MadeByVersion, e.HostVersionNo, e.Flag)) {
-    e.FileName = platform::Cp437ToUtf8(name);
     e.FileComment = platform::Cp437ToUtf8(comment);
   } else {
-    e.FileName.assign(name);
     e.FileComment.assign(comment);
   }
-  platform::MakeNativeEntryName(e.FileName);
   e.ExtraData.assign(extra);
 }
 
@@ -110,15 +124,7 @@ std::string_view ZipDirEntries::NameAt(std::size_t index, std::string& scratch) 
   const auto* fixed = reinterpret_cast<const unsigned char*>(header.data());
   const std::string_view name =
       header.substr(zipformat::kCentralHeaderSize, zipformat::Le16At(fixed + 28));
-  if (zipformat::UsesOemNames(fixed[4], fixed[5], zipformat::Le16At(fixed + 8))) {
-    scratch = platform::Cp437ToUtf8(name);
-  } else if (platform::IsNativeEntryName(name)) {
-    return name;
-  } else {
-    scratch.assign(name);
-  }
-  platform::MakeNativeEntryName(scratch);
-  return scratch;
+  return EntryNameView(name, fixed[4], fixed[5], zipformat::Le16At(fixed + 8), scratch);
 }
 
 ZipDirEntry ZipDirEntries::operator[](std::size_t index) const {

@@ -116,6 +116,13 @@ class ZipDirEntries {
   mutable std::size_t window_capacity_ = 0;
 };
 
+// An entry's name in native form, from its stored bytes and header fields (code page 437 names
+// converted to UTF-8): a view of `stored` when it needs no change, else of `scratch`, which
+// receives the converted name.
+std::string_view EntryNameView(std::string_view stored, std::uint8_t made_by_version,
+                               std::uint8_t host_system, std::uint16_t flags,
+                               std::string& scratch);
+
 // Decodes the central header at the start of `header` (whole, signature checked before) into
 // `out`, reusing its strings.
 void DecodeCentralHeader(std::string_view header, ZipDirEntry& out);

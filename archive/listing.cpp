@@ -172,13 +172,6 @@ std::int64_t ComputedDirectoryOffset(const EndRecord& end, const ListingState& /
   return static_cast<std::int64_t>(end.directory_end) - static_cast<std::int64_t>(end.directory_size);
 }
 
-std::string EntryNameOf(std::string_view stored, std::uint8_t made_by_version,
-                        std::uint8_t host_system, std::uint16_t flags) {
-  if (zipformat::UsesOemNames(made_by_version, host_system, flags))
-    return platform::NativeEntryName(platform::Cp437ToUtf8(stored));
-  return platform::NativeEntryName(stored);
-}
-
 void ReadCentralDirectory(const ByteSource& source, std::int64_t offset, const EndRecord& end,
                           bool use_dir_only_entries, ListingState& state) {
   if (offset < 0) throw ZipError(kMsgSeekReadingArchive);
@@ -209,7 +202,7 @@ void ReadCentralDirectory(const ByteSource& source, std::int64_t offset, const E
     const std::size_t comment_length = zipformat::Le16At(bytes.data() + 32);
     take(name_length, kMsgCentralNameRead);
     // Code page 437 keeps the ASCII delimiters, so the stored bytes tell a folder entry.
-    const bool folder_only = bytes.empty() || bytes.back() == '/' || bytes.back() == '\\';
+    const bool folder_only = platform::IsFolderEntryName(bytes);
     take(extra_length, kMsgSeekReadingArchive);
     take(comment_length, kMsgCommentRead);
 

@@ -72,8 +72,4 @@ void ListSingleFile(const ByteSource& source, const EndRecord& end, bool use_dir
 void ListSource(const ByteSource& source, std::string_view path, bool use_dir_only_entries,
                 ListingState& state, const NoticeFn& notice);
 
-// Builds one entry's name in native form from the stored bytes and header fields.
-std::string EntryNameOf(std::string_view stored, std::uint8_t made_by_version,
-                        std::uint8_t host_system, std::uint16_t flags);
-
 }  // namespace archive

@@ -77,10 +77,11 @@ std::size_t RecoverFromLocalHeaders(const ByteSource& source, bool directory_fou
     e.FileNameLength = r.header.name_length;
     e.ExtraFieldLength = r.header.extra_length;
     e.RelOffLocalHdr = static_cast<std::uint32_t>(r.header_offset);
-    e.FileName = EntryNameOf(r.name, e.MadeByVersion, e.HostVersionNo, e.Flag);
+    std::string scratch;
+    e.FileName = EntryNameView(r.name, e.MadeByVersion, e.HostVersionNo, e.Flag, scratch);
     e.Encrypted = (e.Flag & zipformat::kFlagEncrypted) != 0;
     e.ExtraData = std::move(r.extra);
-    const bool folder_only = e.FileName.empty() || e.FileName.back() == platform::kPathDelimiter;
+    const bool folder_only = platform::IsFolderEntryName(e.FileName);
     if (folder_only) {
       ++state.skipped;
       if (!use_dir_only_entries) continue;

@@ -20,7 +20,6 @@ class SheetBuffer {
   SheetLoadResult Load(std::string_view path);
   // The part's bytes up to the first zero byte: a zero byte inside a part ends its text.
   std::string_view Text() const;
-  bool BeginsWithXmlDeclaration() const { return LooksLikeXmlPart(Text()); }
   // Harmless when nothing is held.
   void Free();
 

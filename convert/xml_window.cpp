@@ -6,28 +6,24 @@
 #include <cstring>
 
 namespace convert {
-bool XmlWindow::Open(std::string_view path) {
+
+void XmlWindow::ForgetDocument() {
   file_.Close();
-  from_file_ = false;
+  file_size_ = 0;
   base_ = 0;
   filled_ = 0;
   read_failed_ = false;
-  if (!file_.Open(path)) {
-    file_size_ = 0;
-    return false;
-  }
-  from_file_ = true;
+}
+
+bool XmlWindow::Open(std::string_view path) {
+  ForgetDocument();
+  if (!file_.Open(path)) return false;
   file_size_ = file_.Size();
   return true;
 }
 
 void XmlWindow::Assign(std::string_view bytes) {
-  file_.Close();
-  from_file_ = false;
-  file_size_ = 0;
-  base_ = 0;
-  read_failed_ = false;
-  filled_ = 0;
+  ForgetDocument();
   Reserve(bytes.size(), true);
   if (!bytes.empty()) std::memcpy(buffer_.get(), bytes.data(), bytes.size());
   filled_ = bytes.size();
@@ -35,12 +31,7 @@ void XmlWindow::Assign(std::string_view bytes) {
 }
 
 void XmlWindow::Clear() {
-  file_.Close();
-  from_file_ = false;
-  file_size_ = 0;
-  base_ = 0;
-  filled_ = 0;
-  read_failed_ = false;
+  ForgetDocument();
   buffer_.reset();
   capacity_ = 0;
 }
@@ -65,7 +56,7 @@ void XmlWindow::Reserve(std::size_t capacity, bool exact) {
 std::size_t XmlWindow::ReadMore(std::size_t count, std::size_t keep_from, bool& at_end) {
   at_end = false;
   const std::uint64_t next = base_ + filled_;
-  if (!from_file_ || next >= file_size_) {
+  if (!file_.IsOpen() || next >= file_size_) {
     at_end = true;
     return 0;
   }

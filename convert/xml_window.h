@@ -41,10 +41,11 @@ class XmlWindow {
  private:
   // Room for `capacity` bytes; beyond `exact`, growth doubles so a long part costs few copies.
   void Reserve(std::size_t capacity, bool exact);
+  // Closes the file and lets the document's bytes go; the buffer stays for the next one.
+  void ForgetDocument();
 
   std::size_t first_capacity_;
   platform::InputFile file_;
-  bool from_file_ = false;
   std::uint64_t file_size_ = 0;     // as seen when opened: a file that grows is cut there
   std::uint64_t base_ = 0;          // the document offset of the first byte held
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes and room for the zero byte

@@ -70,6 +70,10 @@ bool IsNativeEntryName(std::string_view stored_name) {
   return stored_name.find(other) == std::string_view::npos;
 }
 
+bool IsFolderEntryName(std::string_view stored_name) {
+  return stored_name.empty() || stored_name.back() == '/' || stored_name.back() == '\\';
+}
+
 void MakeNativeEntryName(std::string& name) {
   for (char& c : name)
     if (c == '/' || c == '\\') c = kPathDelimiter;

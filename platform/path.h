@@ -33,5 +33,7 @@ std::string NativeEntryName(std::string_view stored_name);
 void MakeNativeEntryName(std::string& name);
 // True when NativeEntryName would give the stored name back unchanged.
 bool IsNativeEntryName(std::string_view stored_name);
+// True when a stored (or native) entry name names only a folder: empty, or ending in "/" or "\".
+bool IsFolderEntryName(std::string_view stored_name);
 
 }  // namespace platform

@@ -26,46 +26,31 @@ class ByteSource {
   virtual std::shared_ptr<const ByteSource> Keep() const = 0;
 };
 
-// A file source that owns its handle.
-class KeptFileSource final : public ByteSource {
- public:
-  explicit KeptFileSource(platform::InputFile file) : file_(std::move(file)), size_(file_.Size()) {}
-  std::uint64_t Size() const override { return size_; }
-  std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override {
-    if (offset >= size_) return 0;
-    if (count > size_ - offset) count = static_cast<std::size_t>(size_ - offset);
-    return file_.ReadAt(offset, buffer, count);
-  }
-  int Descriptor() const override { return file_.Descriptor(); }
-  std::shared_ptr<const ByteSource> Keep() const override {
-    platform::InputFile copy = file_.Duplicate();
-    if (!copy.IsOpen()) return nullptr;
-    return std::make_shared<KeptFileSource>(std::move(copy));
-  }
-
- private:
-  platform::InputFile file_;
-  std::uint64_t size_;
-};
-
+// A file: borrowed from the caller, or owned (the handle a kept source reads through).
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(const platform::InputFile& file) : file_(file), size_(file.Size()) {}
+  explicit FileSource(const platform::InputFile& file) : file_(&file), size_(file.Size()) {}
+  explicit FileSource(platform::InputFile&& file)
+      : owned_(std::move(file)), file_(&owned_), size_(owned_.Size()) {}
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
   std::uint64_t Size() const override { return size_; }
   std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override {
     if (offset >= size_) return 0;
     if (count > size_ - offset) count = static_cast<std::size_t>(size_ - offset);
-    return file_.ReadAt(offset, buffer, count);
+    return file_->ReadAt(offset, buffer, count);
   }
-  int Descriptor() const override { return file_.Descriptor(); }
+  int Descriptor() const override { return file_->Descriptor(); }
   std::shared_ptr<const ByteSource> Keep() const override {
-    platform::InputFile copy = file_.Duplicate();
+    platform::InputFile copy = file_->Duplicate();
     if (!copy.IsOpen()) return nullptr;
-    return std::make_shared<KeptFileSource>(std::move(copy));
+    return std::make_shared<FileSource>(std::move(copy));
   }
 
  private:
-  const platform::InputFile& file_;
+  platform::InputFile owned_;  // unused when borrowed
+  const platform::InputFile* file_;
   std::uint64_t size_;
 };
 

@@ -163,11 +163,6 @@ void ReadFields(const HeaderAt& h, CentralEntry& e) {
   e.external_attributes = zipformat::Le32At(h.fixed + 38);
 }
 
-Extent ExtentOf(const CentralEntry& e, std::size_t ordinal) {
-  std::uint64_t end = e.local_offset + zipformat::kLocalHeaderSize;
-  end = e.compressed_size > UINT64_MAX - end ? UINT64_MAX : end + e.compressed_size;
-  return Extent{ordinal, e.local_offset, end};
-}
 
 }  // namespace
 
@@ -190,8 +185,8 @@ std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir) {
     e.uncompressed_size = r.header.uncompressed_size;
     e.local_offset = r.header_offset;
     e.offset_valid = true;
+    e.ordinal = dir.listed + dir.recovered + added;
     dir.entries.push_back(std::move(e));
-    dir.ordinals.push_back(dir.listed + dir.recovered + added);
     ++added;
   }
   if (dir.no_directory) dir.directory_offset = end;
@@ -266,8 +261,8 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryF
       ReadFields(h, e);
       dir.owned_names.emplace_back(name);
       e.name = dir.owned_names.back();
+      e.ordinal = dir.listed;
       dir.entries.push_back(e);
-      dir.ordinals.push_back(dir.listed);
     }
     reader.Skip(h.length);
     ++dir.listed;
@@ -287,13 +282,20 @@ bool ForEachExtent(const ByteSource& source, const Directory& dir,
     if (!LocateHeader(reader, h)) return false;  // read whole before: the file has changed
     ReadPlacement(dir, h, e);
     reader.Skip(h.length);
-    if (e.offset_valid) visit(ExtentOf(e, ordinal));
+    e.ordinal = ordinal;
+    if (e.offset_valid) visit(ExtentOf(e));
   }
   const std::size_t first_recovered = dir.entries.size() - dir.recovered;
   for (std::size_t k = first_recovered; k < dir.entries.size(); ++k) {
-    if (dir.entries[k].offset_valid) visit(ExtentOf(dir.entries[k], dir.ordinals[k]));
+    if (dir.entries[k].offset_valid) visit(ExtentOf(dir.entries[k]));
   }
   return true;
+}
+
+Extent ExtentOf(const CentralEntry& e) {
+  std::uint64_t end = e.local_offset + zipformat::kLocalHeaderSize;
+  end = e.compressed_size > UINT64_MAX - end ? UINT64_MAX : end + e.compressed_size;
+  return Extent{e.ordinal, e.local_offset, end};
 }
 
 std::size_t AllEntryCount(const Directory& dir) { return dir.listed + dir.recovered; }

@@ -27,6 +27,7 @@ struct CentralEntry {
   std::uint64_t local_offset = 0;  // file offset, corrected for a prefix before the archive
   bool offset_valid = true;        // false when the corrected offset falls outside the file
   bool sizes_unknown = false;      // recovered without sizes or CRC: bound by the data present
+  std::size_t ordinal = 0;         // its place among all entries: directory order, then recovered
 };
 
 // Where an entry's stored bytes may lie: its local header up to the end of its compressed data.
@@ -45,7 +46,6 @@ struct Directory {
 
   // The entries a run looks at: the listed ones the filter kept, then every recovered one.
   std::vector<CentralEntry> entries;
-  std::vector<std::size_t> ordinals;   // per kept entry: its place among all entries
   std::size_t listed = 0;              // central headers read whole
   std::uint64_t listed_bytes = 0;      // the bytes those headers take, from directory_offset
   std::int64_t offset_delta = 0;       // added to stored offsets: a prefix before the archive
@@ -77,7 +77,10 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryF
 bool ForEachExtent(const ByteSource& source, const Directory& dir,
                    const std::function<void(const Extent&)>& visit);
 
-// Entries the directory lists, kept or not.
+// Where an entry's bytes may lie, from its local offset and compressed size.
+Extent ExtentOf(const CentralEntry& e);
+
+// Entries the directory lists, kept or not, and the recovered ones.
 std::size_t AllEntryCount(const Directory& dir);
 
 }  // namespace unz

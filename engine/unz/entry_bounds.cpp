@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "engine/include/zip_format.h"
-
 namespace unz {
 namespace {
 
@@ -18,9 +16,7 @@ bool PairwiseBounds(const ByteSource& source, const Directory& dir,
   for (std::size_t index : selected) {
     const CentralEntry& e = dir.entries[index];
     if (!e.offset_valid) continue;
-    picked.push_back(Extent{dir.ordinals[index], e.local_offset, 0});
-    std::uint64_t end = e.local_offset + zipformat::kLocalHeaderSize;
-    picked.back().end = e.compressed_size > UINT64_MAX - end ? UINT64_MAX : end + e.compressed_size;
+    picked.push_back(ExtentOf(e));
     picked_index.push_back(index);
   }
   if (picked.empty()) return true;
@@ -68,8 +64,8 @@ bool SweptBounds(const ByteSource& source, const Directory& dir,
   }
   for (std::size_t index : selected) {
     if (!dir.entries[index].offset_valid) continue;
-    bounds.overlaps[index] = overlaps[dir.ordinals[index]];
-    bounds.limits[index] = limits[dir.ordinals[index]];
+    bounds.overlaps[index] = overlaps[dir.entries[index].ordinal];
+    bounds.limits[index] = limits[dir.entries[index].ordinal];
   }
   return true;
 }

@@ -91,13 +91,14 @@ std::int32_t Run::Execute() {
                         messages::Recovered(settings_.archive_name, dir_.recovered, false));
     }
   }
-  // Recovered entries were all kept, so the filter is applied again here.
+  // Listed entries were filtered while the directory was read; recovered ones were all kept.
+  const std::size_t first_recovered = dir_.entries.size() - dir_.recovered;
   std::vector<std::size_t> selected;
   std::uint64_t total_size = 0;
   for (std::size_t i = 0; i < dir_.entries.size(); ++i) {
     const CentralEntry& e = dir_.entries[i];
+    if (i >= first_recovered && !matcher.Matches(e.name)) continue;
     if (SplitEntryName(e.name, split_) == NameVerdict::kFolderOnly) continue;
-    if (!matcher.Matches(e.name)) continue;
     selected.push_back(i);
     total_size += e.uncompressed_size;
   }

@@ -110,27 +110,73 @@ std::string CsvCreateErrorDescription(int error) {
   return "I/O error " + std::to_string(error);
 }
 
+namespace {
+
+void ReportCreateFailure(ConvertContext& context, const std::string& path,
+                         const std::string& description) {
+  context.ExtractErrorLog =
+      "Error occurred when trying to open " + path + "\r" + "\n" + "Error # " + description + "\r\n";
+  context.console.Write(context.ExtractErrorLog);
+}
+
+bool CopyFileInto(const std::string& from, platform::OutputFile& to) {
+  platform::InputFile source;
+  if (!source.Open(from)) return false;
+  std::string chunk(kFlushSize, '\0');
+  for (std::uint64_t offset = 0;;) {
+    std::int64_t got = source.ReadAt(offset, chunk.data(), chunk.size());
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!to.Write(chunk.data(), static_cast<std::size_t>(got))) return false;
+    offset += static_cast<std::uint64_t>(got);
+  }
+}
+
+}  // namespace
+
 void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids) {
   for (const SheetGrid& grid : grids) {
     context.ExtractErrorLog.clear();
     std::string path = context.TargetDir + grid.title + ".csv";
     platform::OutputFile file;
-    std::string description;
     int error = 0;
     if (IsUnsafeTitle(grid.title)) {
-      description = "Invalid filename";
-    } else if (!file.Create(path, &error)) {
-      description = CsvCreateErrorDescription(error);
+      ReportCreateFailure(context, path, "Invalid filename");
+      return;
     }
-    if (!description.empty()) {
-      context.ExtractErrorLog = "Error occurred when trying to open " + path + "\r" + "\n" +
-                                "Error # " + description + "\r\n";
-      context.console.Write(context.ExtractErrorLog);
+    if (!file.Create(path, &error)) {
+      ReportCreateFailure(context, path, CsvCreateErrorDescription(error));
       return;
     }
     ProduceCsv(grid, [&file](std::string_view piece) { return file.Write(piece); });
     file.Close();
   }
+}
+
+void CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStream& rows) {
+  context.ExtractErrorLog.clear();
+  std::string path = context.TargetDir + title + ".csv";
+  if (IsUnsafeTitle(title)) {
+    rows.Abandon();
+    ReportCreateFailure(context, path, "Invalid filename");
+    return;
+  }
+  int error = 0;
+  if (platform::ReplaceFile(rows.Path(), path, &error)) {
+    rows.Committed();
+    return;
+  }
+  // The name refused the finished file: it is created as the grid's file would be, so a failure
+  // reads the same, and in the rare case it can be written the lines are copied into it.
+  platform::OutputFile file;
+  if (!file.Create(path, &error)) {
+    rows.Abandon();
+    ReportCreateFailure(context, path, CsvCreateErrorDescription(error));
+    return;
+  }
+  CopyFileInto(rows.Path(), file);
+  file.Close();
+  rows.Abandon();
 }
 
 }  // namespace convert

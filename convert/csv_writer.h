@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "convert/convert_context.h"
+#include "convert/csv_row_stream.h"
 #include "convert/worksheet_grid.h"
 
 namespace convert {
@@ -19,5 +20,8 @@ std::string GridToCsv(const SheetGrid& grid);
 std::string CsvCreateErrorDescription(int error);
 // Writes a file for each grid in turn; a creation failure is reported at once and ends the call.
 void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids);
+// Gives a finished row stream its file name, TargetDir + title + ".csv", replacing any file of
+// that name; a name that cannot be created is reported as WriteGridsToCsv reports it.
+void CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStream& rows);
 
 }  // namespace convert

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "convert/csv_row_stream.h"
 #include "convert/worksheet_stream.h"
 #include "convert/worksheet_text.h"
 
@@ -21,15 +22,53 @@ bool IsQuote(char c) { return c == '"' || c == '\''; }
 // Longer than any look-ahead of the scan past its cursor.
 constexpr std::size_t kEndMargin = 64;
 
+// Takes the values into a grid. A value that is not a shared string may view bytes that move or
+// go: the grid keeps its own copy.
+class GridSink {
+ public:
+  explicit GridSink(SheetGrid& grid) : grid_(grid) {}
+
+  bool Put(std::int64_t row, int column, std::string_view value, bool lasting) {
+    if (grid_.rows.empty() || grid_.rows.back().number != row) {
+      // A new row is sized like the one before it: rows of a sheet are alike, and a vector left
+      // to double its way up holds up to half its room unused.
+      const std::size_t expected = grid_.rows.empty() ? 0 : grid_.rows.back().cells.size();
+      if (!grid_.rows.empty()) grid_.rows.back().cells.shrink_to_fit();
+      grid_.rows.push_back({row, {}});
+      grid_.rows.back().cells.reserve(expected);
+    }
+    // The same row number again restarts the cursor, so a row can receive a column a second
+    // time; FinishGrid puts such a row in order, the later value winning.
+    grid_.rows.back().cells.push_back({column, lasting ? value : grid_.texts.Keep(value)});
+    return true;
+  }
+
+ private:
+  SheetGrid& grid_;
+};
+
+// Writes the values straight into CSV lines.
+class RowSink {
+ public:
+  explicit RowSink(CsvRowStream& rows) : rows_(rows) {}
+  bool Put(std::int64_t row, int column, std::string_view value, bool /*lasting*/) {
+    return rows_.Put(row, column, value);
+  }
+
+ private:
+  CsvRowStream& rows_;
+};
+
+template <typename Sink>
 class CellScan {
  public:
   CellScan(std::string_view text, SheetStream* stream, std::size_t unit_room,
-           const std::vector<std::string>& shared_strings, SheetGrid& grid,
-           IRowListener* listener, std::size_t quiet_rows)
-      : text_(text), stream_(stream), unit_room_(unit_room), shared_(shared_strings), grid_(grid),
+           const std::vector<std::string>& shared_strings, Sink& sink, IRowListener* listener,
+           std::size_t quiet_rows)
+      : text_(text), stream_(stream), unit_room_(unit_room), shared_(shared_strings), sink_(sink),
         listener_(listener), quiet_rows_(quiet_rows) {}
 
-  // False when a streamed scan met a tag too long for its window.
+  // False when a streamed scan met a tag too long for its window, or the sink refused a value.
   bool Run(std::size_t start) {
     pos_ = std::min(start, text_.size());
     for (;;) {
@@ -43,11 +82,11 @@ class CellScan {
       }
       pos_ = static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data()) + 1;
       Tag();
-      if (Streaming() && pos_ + kEndMargin > text_.size()) return false;
+      if (refused_ || (Streaming() && pos_ + kEndMargin > text_.size())) return false;
     }
     // A part cut off inside an inline string still gives what was read of it.
     if (in_inline_) PlaceInline();
-    return true;
+    return !refused_;
   }
 
   std::int64_t LastRow() const { return current_row_; }
@@ -225,29 +264,47 @@ class CellScan {
     }
   }
 
+  // The value's text as it stands in the part when it holds no reference and no CDATA section
+  // (nearly every value); otherwise decoded into `decoded`.
+  std::string_view ElementText(std::string& decoded) {
+    const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
+    if (lt != nullptr) {
+      const std::size_t end =
+          static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data());
+      const std::string_view plain = text_.substr(pos_, end - pos_);
+      if (plain.find('&') == std::string_view::npos && At(end + 1) != '!') {
+        pos_ = end;
+        return plain;
+      }
+    }
+    AppendElementText(decoded);
+    return decoded;
+  }
+
   void ValueElement() {
-    std::string text;
+    std::string decoded;
+    std::string_view text;
     if (text_[pos_] == '>') {
       ++pos_;
-      AppendElementText(text);
+      text = ElementText(decoded);
     } else if (!SkipTag()) {  // a value tag with attributes still holds its value
-      AppendElementText(text);
+      text = ElementText(decoded);
     }
-    std::string_view value;
     if (shared_flag_) {
       std::int64_t index = 0;
+      std::string_view value;
       if (!shared_.empty() &&
           ParseBoundedWhole(text, static_cast<std::int64_t>(shared_.size()) - 1, index))
         value = shared_[static_cast<std::size_t>(index)];
+      Place(value, true);
     } else {
-      value = grid_.texts.Keep(text);
+      Place(text, false);
     }
-    Place(value);
   }
 
   void InlineStart() {
     if (SkipTag()) {
-      Place({});
+      Place({}, true);
       return;
     }
     in_inline_ = true;
@@ -265,13 +322,14 @@ class CellScan {
   void PlaceInline() {
     in_inline_ = false;
     phonetic_ = false;
-    Place(grid_.texts.Keep(inline_text_));
+    Place(inline_text_, false);
     inline_text_.clear();
   }
 
   // Places a value in the current row, at the cell's column, never before the column cursor:
-  // rows and cells that come out of order lose their values.
-  void Place(std::string_view value) {
+  // rows and cells that come out of order lose their values. `lasting`: the value outlives the
+  // scan (a shared string).
+  void Place(std::string_view value, bool lasting) {
     std::int64_t row = current_row_;
     if (row <= 0) return;
     if (pointer_row_ < row) pointer_row_ = row;
@@ -290,17 +348,7 @@ class CellScan {
       if (cell_ref_.substr(letters) != row_text) return;
     }
     if (column < cursor_ || column < 1 || column > kMaxGridColumns) return;
-    if (grid_.rows.empty() || grid_.rows.back().number != row) {
-      // A new row is sized like the one before it: rows of a sheet are alike, and a vector left
-      // to double its way up holds up to half its room unused.
-      const std::size_t expected = grid_.rows.empty() ? 0 : grid_.rows.back().cells.size();
-      if (!grid_.rows.empty()) grid_.rows.back().cells.shrink_to_fit();
-      grid_.rows.push_back({row, {}});
-      grid_.rows.back().cells.reserve(expected);
-    }
-    // The same row number again restarts the cursor, so a row can receive a column a second
-    // time; FinishGrid puts such a row in order, the later value winning.
-    grid_.rows.back().cells.push_back({column, value});
+    if (!sink_.Put(row, column, value, lasting)) refused_ = true;
     cursor_ = column + 1;
   }
 
@@ -308,7 +356,8 @@ class CellScan {
   SheetStream* stream_;
   std::size_t unit_room_;  // a streamed scan reads on when less is left before a tag
   const std::vector<std::string>& shared_;
-  SheetGrid& grid_;
+  Sink& sink_;
+  bool refused_ = false;
   IRowListener* listener_;
   std::size_t quiet_rows_;
   std::size_t rows_reported_ = 0;
@@ -351,7 +400,8 @@ std::size_t SheetDataStart(std::string_view text) {
 std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
                             const std::vector<std::string>& shared_strings, SheetGrid& grid,
                             IRowListener* listener, std::size_t quiet_rows) {
-  CellScan scan(text, nullptr, 0, shared_strings, grid, listener, quiet_rows);
+  GridSink sink(grid);
+  CellScan scan(text, nullptr, 0, shared_strings, sink, listener, quiet_rows);
   scan.Run(start);
   return scan.LastRow();
 }
@@ -384,18 +434,32 @@ std::size_t FindSheetDataStart(SheetStream& stream) {
   }
 }
 
-}  // namespace
 
-StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
-                           SheetGrid& grid, IRowListener* listener, std::size_t unit_room) {
+template <typename Sink>
+StreamScan ScanStreamInto(SheetStream& stream, const std::vector<std::string>& shared_strings,
+                          Sink& sink, IRowListener* listener, std::size_t unit_room) {
   StreamScan outcome;
   const std::size_t start = FindSheetDataStart(stream);
   if (start == std::string_view::npos) return outcome;  // scanned from its first byte, whole
-  CellScan scan(stream.Held(), &stream, unit_room, shared_strings, grid, listener, 0);
+  CellScan scan(stream.Held(), &stream, unit_room, shared_strings, sink, listener, 0);
   outcome.complete = scan.Run(start);
   outcome.last_row = scan.LastRow();
   outcome.rows_reported = scan.RowsReported();
   return outcome;
+}
+
+}  // namespace
+
+StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
+                           SheetGrid& grid, IRowListener* listener, std::size_t unit_room) {
+  GridSink sink(grid);
+  return ScanStreamInto(stream, shared_strings, sink, listener, unit_room);
+}
+
+StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
+                           CsvRowStream& rows, IRowListener* listener, std::size_t unit_room) {
+  RowSink sink(rows);
+  return ScanStreamInto(stream, shared_strings, sink, listener, unit_room);
 }
 
 void FinishGrid(SheetGrid& grid, std::int64_t last_row, int dimension_columns) {

@@ -29,6 +29,7 @@ std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
                             IRowListener* listener, std::size_t quiet_rows = 0);
 
 class SheetStream;
+class CsvRowStream;
 
 struct StreamScan {
   bool complete = false;        // false: scan the part whole, into an empty grid
@@ -43,6 +44,11 @@ struct StreamScan {
 inline constexpr std::size_t kDefaultUnitRoom = 256 * 1024;
 StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
                            SheetGrid& grid, IRowListener* listener,
+                           std::size_t unit_room = kDefaultUnitRoom);
+// The same scan writing CSV lines as it goes; incomplete also when the lines refused a value
+// (the sheet then needs the grid).
+StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
+                           CsvRowStream& rows, IRowListener* listener,
                            std::size_t unit_room = kDefaultUnitRoom);
 
 // Ends a scanned grid: it keeps `last_row` rows, and its width is the wider of the dimension's

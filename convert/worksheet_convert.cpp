@@ -6,6 +6,7 @@
 #include <span>
 
 #include "convert/convert_context.h"
+#include "convert/csv_row_stream.h"
 #include "convert/csv_writer.h"
 #include "convert/worksheet_buffer.h"
 #include "convert/worksheet_cell_scan.h"
@@ -93,6 +94,7 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
   ProgressDots progress(context.console, total_rows);
   SheetStream stream;
   SheetBuffer buffer;
+  CsvRowStream rows;
   for (std::size_t s = 0; s < entries.size(); ++s) {
     std::string path = context.TargetDir + entries[s];
     if (!context.files.FileExists(path)) {
@@ -120,15 +122,27 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
       error_report += "Err: Not xml file found: " + path + "\r\n";
       break;
     }
-    StreamScan streamed = ScanSheetStream(stream, lists.SharedStringTable, grid, &progress);
+    // A sheet with a declared width is written line by line as it is scanned, into a file that
+    // takes its name only when complete; one the lines cannot take is read again into a grid.
+    const bool by_rows = dimension_columns > 0 && rows.Open(context.TargetDir, dimension_columns);
+    StreamScan streamed =
+        by_rows ? ScanSheetStream(stream, lists.SharedStringTable, rows, &progress)
+                : ScanSheetStream(stream, lists.SharedStringTable, grid, &progress);
     const bool read_failed = stream.ReadFailed();
     stream.Close();
     if (read_failed) {
+      rows.Abandon();
       error_report += std::string(LoadFailureText(SheetLoadResult::kReadFailed)) + path + "\r\n";
       break;
     }
     std::int64_t last_row = streamed.last_row;
-    if (!streamed.complete) {
+    if (by_rows && streamed.complete && rows.Finish(last_row)) {
+      CommitCsvRows(context, grid.title, rows);
+      progress.FinishSheet(last_row);
+      continue;
+    }
+    rows.Abandon();
+    if (by_rows || !streamed.complete) {
       grid.rows.clear();
       grid.texts = TextStore();
       loaded = buffer.Load(path);

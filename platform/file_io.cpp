@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace platform {
@@ -140,6 +142,25 @@ bool OutputFile::Create(std::string_view path, int* error) {
   return true;
 }
 
+bool OutputFile::CreateUnique(std::string_view folder, std::string_view suffix, std::string& path,
+                              int* error) {
+  Close();
+  failed_ = false;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char tag[32];
+    std::snprintf(tag, sizeof tag, ".~%08x%08x", random(), random());
+    path = std::string(folder) + tag + std::string(suffix);
+    // O_EXCL: never a file that already stands there, nor what a link there points to.
+    fd_ = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd_ >= 0) return true;
+    if (errno != EEXIST) break;
+  }
+  if (error) *error = errno;
+  path.clear();
+  return false;
+}
+
 bool OutputFile::Write(const void* data, std::size_t count) {
   if (fd_ < 0) return false;
   const char* p = static_cast<const char*>(data);
@@ -162,6 +183,14 @@ bool OutputFile::Close() {
   fd_ = -1;
   return ok;
 }
+
+bool ReplaceFile(std::string_view from, std::string_view to, int* error) {
+  if (::rename(ToCString(from).c_str(), ToCString(to).c_str()) == 0) return true;
+  if (error) *error = errno;
+  return false;
+}
+
+bool RemoveFile(std::string_view path) { return ::unlink(ToCString(path).c_str()) == 0; }
 
 std::string SystemErrorText(int error) { return std::strerror(error); }
 

@@ -46,6 +46,11 @@ class OutputFile {
   // Creates or truncates `path`; a symbolic link at `path` is replaced, never followed. False on
   // failure; `error` then holds the system error number.
   bool Create(std::string_view path, int* error = nullptr);
+  // Creates a new file under a name of its own in `folder` (which ends in a delimiter), for output
+  // that takes its real name only once complete; `path` receives the name. Permissions are those
+  // Create gives.
+  bool CreateUnique(std::string_view folder, std::string_view suffix, std::string& path,
+                    int* error = nullptr);
   bool IsOpen() const { return fd_ >= 0; }
   bool Write(const void* data, std::size_t count);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
@@ -57,6 +62,12 @@ class OutputFile {
   int fd_ = -1;
   bool failed_ = false;
 };
+
+// Gives `from` the name `to` in one step, replacing what stood there (a link is replaced, never
+// followed). False on failure; `error` then holds the system error number.
+bool ReplaceFile(std::string_view from, std::string_view to, int* error = nullptr);
+// Removes a file; false when it cannot be removed.
+bool RemoveFile(std::string_view path);
 
 // The text the C library gives for a system error number.
 std::string SystemErrorText(int error);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -261,6 +262,28 @@ TEST(WorkbookConvert, ASheetThatCannotBeWrittenIsReportedAndTheNextOneGoesOn) {
                                      std::string(100, '.'));
   EXPECT_EQ(book.Read("Fine.csv"), "3,\r\n");
   EXPECT_FALSE(std::filesystem::exists(book.folder.path().parent_path() / "up.csv"));
+}
+
+// The lines of a sheet are written under a name of their own first: a name that refuses the
+// file is reported like any creation failure, and nothing is left behind.
+TEST(WorkbookConvert, AFolderStandingAtTheFileNameIsReportedAndNothingIsLeft) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"Taken", "Free"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  book.AddSheet(1, OneCell("1"));
+  book.AddSheet(2, OneCell("2"));
+  std::filesystem::create_directory(book.folder.path() / "Taken.csv");
+  book.Write("Free.csv", "old contents");
+  book.Convert();
+  std::string dir = book.folder.str() + "/";
+  EXPECT_EQ(book.console.text(), std::string(50, '.') + "Error occurred when trying to open " +
+                                     dir + "Taken.csv\r\nError # File access denied\r\n" +
+                                     std::string(100, '.'));
+  EXPECT_EQ(book.Read("Free.csv"), "2,\r\n");
+  std::set<std::string> left;
+  for (const auto& item : std::filesystem::directory_iterator(book.folder.path()))
+    left.insert(item.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"Free.csv", "Taken.csv", "xl"}));
 }
 
 TEST(WorkbookConvert, MissingTablesAreReportedAndTheSheetsStillConvert) {

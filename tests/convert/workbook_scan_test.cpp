@@ -2,9 +2,12 @@
 // what is dropped, and the CSV bytes the grid gives.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "convert/csv_row_stream.h"
 #include "convert/csv_writer.h"
 #include "convert/worksheet_cell_scan.h"
 #include "convert/worksheet_dimension.h"
@@ -330,6 +333,68 @@ TEST(WorksheetStream, StreamedScanMatchesTheWholeScan) {
   // Rooms larger than the long values finish; the smallest one meets a value it cannot hold.
   EXPECT_GT(completed, 0);
   EXPECT_GT(gave_up, 0);
+}
+
+// Sheets written line by line as they are scanned must give the grid's bytes exactly, or refuse
+// so the sheet goes through the grid; the lines must not refuse the ordinary sheets.
+TEST(WorksheetRows, LinesWrittenAsScannedAreTheGridsBytes) {
+  struct Extra {
+    const char* what;
+    const char* columns;
+    std::string rows;
+  };
+  const std::string wide_first = R"(<row r="1"><c r="A1"><v>a</v></c></row>)";
+  const std::vector<Extra> extras = {
+      {"a vast extent whose values stop short of the last column is trimmed", "AZ",
+       wide_first + R"(<row r="1048576"/>)"},
+      {"a vast extent whose values reach the last column keeps its width", "AZ",
+       R"(<row r="1"><c r="A1"><v>a</v></c><c r="AZ1"><v>z</v></c></row><row r="1048576"/>)"},
+      {"rows far apart within the padding bound", "B",
+       R"(<row r="2"><c r="B2"><v>b</v></c></row><row r="900"><c r="A900"><v>a</v></c></row>)"},
+  };
+  // Cases whose grid cannot be written line by line: no declared width, a value beyond it, a
+  // column placed twice, padding to trim.
+  const std::set<std::string> kNeedTheGrid = {
+      "values beyond the dimension grow the grid",
+      "a row repeated does not move back",
+      "a vast extent whose values stop short of the last column is trimmed",
+  };
+  std::vector<Extra> all = extras;
+  for (const ScanCase& c : kCases) all.push_back({c.what, c.columns, c.rows});
+
+  test_support::TempFolder folder;
+  const std::string part_path = folder.Sub("part.xml");
+  const std::string out_folder = folder.str() + "/";
+  for (const Extra& c : all) {
+    SCOPED_TRACE(c.what);
+    const std::string part = workbook_test::SheetPart("", c.rows);
+    const std::string expected = CsvOfPart(part, c.columns);
+    test_support::WriteFileBytes(part_path, part);
+    const int width = convert::DimensionColumns(c.columns);
+    // Without a declared width any value is beyond it.
+    const bool refusal_expected = width == 0 ? expected.find(',') != std::string::npos
+                                             : kNeedTheGrid.contains(c.what);
+    for (std::size_t stretch : {16, 1 << 20}) {
+      convert::SheetStream stream(stretch);
+      ASSERT_EQ(stream.Open(part_path), convert::SheetLoadResult::kLoaded);
+      convert::CsvRowStream rows;
+      ASSERT_TRUE(rows.Open(out_folder, width));
+      const convert::StreamScan scan =
+          convert::ScanSheetStream(stream, kShared, rows, nullptr, 64);
+      const bool written = scan.complete && rows.Finish(scan.last_row);
+      if (written) {
+        EXPECT_EQ(test_support::ReadFileBytes(rows.Path()), expected);
+      }
+      if (stretch > 100) {
+        EXPECT_EQ(!written, refusal_expected);
+      }
+      rows.Abandon();
+    }
+  }
+  // Every file the lines were written into is gone again.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "convert/csv_row_stream.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "convert/csv_writer.h"
 #include "convert/worksheet_cell_scan.h"
@@ -48,9 +49,25 @@ bool CsvRowStream::Put(std::int64_t row, int column, std::string_view value) {
   } else if (column < next_column_) {
     return Fail();  // a column placed again: the grid keeps the later value
   }
-  pending_.append(static_cast<std::size_t>(column - next_column_), ',');
-  AppendCsvField(value, pending_);
-  pending_.push_back(',');
+  const std::size_t skipped = static_cast<std::size_t>(column - next_column_);
+  const std::size_t at = pending_.size();
+  // Nearly every field needs no quoting: it is copied as it is checked, and only a field that
+  // holds one of the four bytes is written again the long way.
+  pending_.resize(at + skipped + value.size() + 1);
+  char* out = pending_.data() + at;
+  std::memset(out, ',', skipped);
+  out += skipped;
+  bool special = false;
+  for (char c : value) {
+    special |= (c == '"') | (c == ',') | (c == '\r') | (c == '\n');
+    *out++ = c;
+  }
+  *out = ',';
+  if (special) {
+    pending_.resize(at + skipped);
+    AppendCsvField(value, pending_);
+    pending_.push_back(',');
+  }
   next_column_ = column + 1;
   last_column_ = std::max(last_column_, column);
   if (pending_.size() >= kFlushSize) Flush();

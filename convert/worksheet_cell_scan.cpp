@@ -74,13 +74,19 @@ class CellScan {
     for (;;) {
       if (Streaming() && text_.size() - pos_ < unit_room_) ReadOn();
       if (pos_ >= text_.size()) break;
-      const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
-      if (lt == nullptr) {
-        if (!Streaming()) break;
-        pos_ = text_.size();  // nothing but text: read on
-        continue;
+      // Tags mostly follow each other directly: a look at the next few bytes saves a call.
+      const std::size_t near_end = std::min(text_.size(), pos_ + 8);
+      while (pos_ < near_end && text_[pos_] != '<') ++pos_;
+      if (pos_ == near_end) {
+        const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
+        if (lt == nullptr) {
+          if (!Streaming()) break;
+          pos_ = text_.size();  // nothing but text: read on
+          continue;
+        }
+        pos_ = static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data());
       }
-      pos_ = static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data()) + 1;
+      ++pos_;
       Tag();
       if (refused_ || (Streaming() && pos_ + kEndMargin > text_.size())) return false;
     }
@@ -115,7 +121,31 @@ class CellScan {
 
   // The cursor stands after "<". Reads the name and hands the tag to its handler.
   void Tag() {
-    bool end_tag = At(pos_) == '/';
+    const std::size_t size = text_.size();
+    if (pos_ >= size) return;
+    const char first = text_[pos_];
+    // End tags matter only inside an inline string.
+    if (first == '/' && !in_inline_) return;
+    // The names of nearly every tag, unprefixed, told by their first bytes.
+    if (pos_ + 3 < size) {
+      const char second = text_[pos_ + 1];
+      if (first == 'c' && EndsName(second)) {
+        ++pos_;
+        CellElement();
+        return;
+      }
+      if (first == 'v' && EndsName(second)) {
+        ++pos_;
+        ValueElement();
+        return;
+      }
+      if (first == 'r' && second == 'o' && text_[pos_ + 2] == 'w' && EndsName(text_[pos_ + 3])) {
+        pos_ += 3;
+        RowElement();
+        return;
+      }
+    }
+    bool end_tag = first == '/';
     std::size_t name_start = pos_ + (end_tag ? 1 : 0);
     std::size_t p = name_start;
     while (p < text_.size() && !EndsName(text_[p]) && text_[p] != '<') ++p;
@@ -185,7 +215,11 @@ class CellScan {
     cell_ref_ = {};
     cell_type_ = {};
     shared_flag_ = false;
-    while (pos_ < text_.size() && text_[pos_] != '>') {
+    const std::size_t size = text_.size();
+    for (;;) {
+      // Only "r", "t" and the tag's end mean anything here.
+      while (pos_ < size && text_[pos_] != '>' && text_[pos_] != 'r' && text_[pos_] != 't') ++pos_;
+      if (pos_ >= size || text_[pos_] == '>') break;
       std::string_view value;
       if (QuotedAttribute('r', value)) {
         cell_ref_ = value;
@@ -240,6 +274,8 @@ class CellScan {
   // The first `quiet_rows_` reports were given by an earlier scan of the same part.
   void SetRow(std::int64_t number) {
     current_row_ = number;
+    auto written = std::to_chars(row_digits_, row_digits_ + sizeof row_digits_, number);
+    row_digits_size_ = static_cast<std::size_t>(written.ptr - row_digits_);
     if (listener_ != nullptr && rows_reported_++ >= quiet_rows_) listener_->RowReached(number);
   }
 
@@ -267,15 +303,13 @@ class CellScan {
   // The value's text as it stands in the part when it holds no reference and no CDATA section
   // (nearly every value); otherwise decoded into `decoded`.
   std::string_view ElementText(std::string& decoded) {
-    const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
-    if (lt != nullptr) {
-      const std::size_t end =
-          static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data());
+    const std::size_t size = text_.size();
+    std::size_t end = pos_;
+    while (end < size && text_[end] != '<' && text_[end] != '&') ++end;
+    if (end < size && text_[end] == '<' && At(end + 1) != '!') {
       const std::string_view plain = text_.substr(pos_, end - pos_);
-      if (plain.find('&') == std::string_view::npos && At(end + 1) != '!') {
-        pos_ = end;
-        return plain;
-      }
+      pos_ = end;
+      return plain;
     }
     AppendElementText(decoded);
     return decoded;
@@ -342,10 +376,7 @@ class CellScan {
       while (letters < cell_ref_.size() && cell_ref_[letters] >= 'A' && cell_ref_[letters] <= 'Z')
         ++letters;
       column = ColumnOfTitle(cell_ref_.substr(0, letters));
-      char digits[24];
-      auto result = std::to_chars(digits, digits + sizeof digits, row);
-      std::string_view row_text(digits, static_cast<std::size_t>(result.ptr - digits));
-      if (cell_ref_.substr(letters) != row_text) return;
+      if (cell_ref_.substr(letters) != std::string_view(row_digits_, row_digits_size_)) return;
     }
     if (column < cursor_ || column < 1 || column > kMaxGridColumns) return;
     if (!sink_.Put(row, column, value, lasting)) refused_ = true;
@@ -366,6 +397,8 @@ class CellScan {
   std::string kept_type_;
 
   std::int64_t current_row_ = 0;
+  char row_digits_[24] = {};  // current_row_ in decimal, as references spell it
+  std::size_t row_digits_size_ = 0;
   std::int64_t pointer_row_ = 1;  // the row the row pointer stands for
   int cursor_ = 1;                // lowest column a value may still go into
   int next_column_ = 1;           // column after the latest cell element of the row

@@ -65,8 +65,10 @@ class EntryDecoder {
   DecodeResult Decode(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
                       Reporter& reporter);
 
-  // Entries up to this size (both sides) are inflated in one call.
-  static constexpr std::uint64_t kWholeEntryLimit = 16u << 20;
+  // Entries up to this size (both sides) are inflated in one call. Larger ones stream through
+  // small reused buffers: a whole-entry buffer costs a fresh page every 4 KiB, which took longer
+  // than the inflating itself for an entry of a few megabytes.
+  static constexpr std::uint64_t kWholeEntryLimit = 1u << 20;
 
  private:
   DecodeResult CopyStored(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,

@@ -20,6 +20,16 @@ bool IsVast(std::int64_t rows, int columns) {
 
 }  // namespace
 
+void CsvRowStream::UseSharedStrings(const std::vector<std::string>& strings) {
+  shared_fields_.clear();
+  field_ends_.clear();
+  field_ends_.reserve(strings.size());
+  for (const std::string& text : strings) {
+    AppendCsvField(text, shared_fields_);
+    field_ends_.push_back(shared_fields_.size());
+  }
+}
+
 bool CsvRowStream::Open(std::string_view folder, int width) {
   Abandon();
   width_ = std::clamp(width, 0, kMaxGridColumns);
@@ -27,51 +37,73 @@ bool CsvRowStream::Open(std::string_view folder, int width) {
   next_column_ = 1;
   last_column_ = 0;
   failed_ = false;
-  pending_.clear();
-  pending_.reserve(kFlushSize + 64 * 1024);
+  used_ = 0;
   return file_.CreateUnique(folder, ".csv", path_);
 }
 
-bool CsvRowStream::Put(std::int64_t row, int column, std::string_view value) {
+bool CsvRowStream::MoveTo(std::int64_t row, int column) {
   if (failed_ || column < 1 || column > width_ || row < open_row_) return Fail();
   if (row > open_row_) {
     // Past the padding bound the grid would cut the columns after the last value; only a line
     // that already reached the last column tells that nothing will be cut.
     if (IsVast(row, width_) && last_column_ < width_) return Fail();
     if (open_row_ > 0) EndOpenRow();
-    for (std::int64_t gap = open_row_ + 1; gap < row; ++gap) {
-      pending_.append(static_cast<std::size_t>(width_), ',');
-      pending_.append("\r\n");
-      if (pending_.size() >= kFlushSize) Flush();
-    }
+    for (std::int64_t gap = open_row_ + 1; gap < row; ++gap) EmptyLine();
     open_row_ = row;
     next_column_ = 1;
   } else if (column < next_column_) {
     return Fail();  // a column placed again: the grid keeps the later value
   }
   const std::size_t skipped = static_cast<std::size_t>(column - next_column_);
-  const std::size_t at = pending_.size();
+  if (skipped > 0) {
+    std::memset(Room(skipped), ',', skipped);
+    used_ += skipped;
+  }
+  next_column_ = column + 1;
+  last_column_ = std::max(last_column_, column);
+  return true;
+}
+
+bool CsvRowStream::Put(std::int64_t row, int column, std::string_view value) {
+  if (!MoveTo(row, column)) return false;
   // Nearly every field needs no quoting: it is copied as it is checked, and only a field that
   // holds one of the four bytes is written again the long way.
-  pending_.resize(at + skipped + value.size() + 1);
-  char* out = pending_.data() + at;
-  std::memset(out, ',', skipped);
-  out += skipped;
+  char* out = Room(value.size() + 1);
   bool special = false;
   for (char c : value) {
     special |= (c == '"') | (c == ',') | (c == '\r') | (c == '\n');
     *out++ = c;
   }
   *out = ',';
-  if (special) {
-    pending_.resize(at + skipped);
-    AppendCsvField(value, pending_);
-    pending_.push_back(',');
+  if (!special) {
+    used_ += value.size() + 1;
+  } else {
+    std::string field;
+    AppendCsvField(value, field);
+    PutField(field);
   }
-  next_column_ = column + 1;
-  last_column_ = std::max(last_column_, column);
-  if (pending_.size() >= kFlushSize) Flush();
+  if (used_ >= kFlushSize) Flush();
   return !failed_;
+}
+
+bool CsvRowStream::PutShared(std::int64_t row, int column, std::int64_t index) {
+  if (!MoveTo(row, column)) return false;
+  std::string_view field;
+  if (index >= 0 && static_cast<std::uint64_t>(index) < field_ends_.size()) {
+    const std::size_t at = static_cast<std::size_t>(index);
+    const std::size_t begin = at == 0 ? 0 : field_ends_[at - 1];
+    field = std::string_view(shared_fields_).substr(begin, field_ends_[at] - begin);
+  }
+  PutField(field);
+  if (used_ >= kFlushSize) Flush();
+  return !failed_;
+}
+
+void CsvRowStream::PutField(std::string_view field) {
+  char* out = Room(field.size() + 1);
+  if (!field.empty()) std::memcpy(out, field.data(), field.size());
+  out[field.size()] = ',';
+  used_ += field.size() + 1;
 }
 
 bool CsvRowStream::Finish(std::int64_t last_row) {
@@ -82,11 +114,7 @@ bool CsvRowStream::Finish(std::int64_t last_row) {
     row_count = open_row_;
   }
   if (open_row_ > 0) EndOpenRow();
-  for (std::int64_t gap = open_row_ + 1; gap <= row_count; ++gap) {
-    pending_.append(static_cast<std::size_t>(width_), ',');
-    pending_.append("\r\n");
-    if (pending_.size() >= kFlushSize) Flush();
-  }
+  for (std::int64_t gap = open_row_ + 1; gap <= row_count; ++gap) EmptyLine();
   Flush();
   if (!file_.Close()) failed_ = true;
   return !failed_;
@@ -103,14 +131,38 @@ bool CsvRowStream::Fail() {
   return false;
 }
 
+void CsvRowStream::EmptyLine() {
+  const std::size_t commas = static_cast<std::size_t>(width_);
+  char* out = Room(commas + 2);
+  std::memset(out, ',', commas);
+  std::memcpy(out + commas, "\r\n", 2);
+  used_ += commas + 2;
+  if (used_ >= kFlushSize) Flush();
+}
+
 void CsvRowStream::EndOpenRow() {
-  if (width_ >= next_column_) pending_.append(static_cast<std::size_t>(width_ - next_column_ + 1), ',');
-  pending_.append("\r\n");
+  const std::size_t commas =
+      width_ >= next_column_ ? static_cast<std::size_t>(width_ - next_column_ + 1) : 0;
+  char* out = Room(commas + 2);
+  std::memset(out, ',', commas);
+  std::memcpy(out + commas, "\r\n", 2);
+  used_ += commas + 2;
+}
+
+char* CsvRowStream::Room(std::size_t bytes) {
+  if (capacity_ - used_ < bytes) {
+    Flush();
+    if (capacity_ < bytes) {
+      capacity_ = std::max(bytes, kFlushSize + kFlushSize / 16);
+      buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    }
+  }
+  return buffer_.get() + used_;
 }
 
 void CsvRowStream::Flush() {
-  if (!pending_.empty() && !file_.Write(pending_)) failed_ = true;
-  pending_.clear();
+  if (used_ > 0 && !file_.Write(buffer_.get(), used_)) failed_ = true;
+  used_ = 0;
 }
 
 }  // namespace convert

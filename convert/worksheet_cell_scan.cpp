@@ -26,7 +26,15 @@ constexpr std::size_t kEndMargin = 64;
 // go: the grid keeps its own copy.
 class GridSink {
  public:
-  explicit GridSink(SheetGrid& grid) : grid_(grid) {}
+  GridSink(SheetGrid& grid, const std::vector<std::string>& shared_strings)
+      : grid_(grid), shared_(shared_strings) {}
+
+  std::size_t SharedCount() const { return shared_.size(); }
+  bool PutShared(std::int64_t row, int column, std::int64_t index) {
+    const std::string_view value =
+        index < 0 ? std::string_view() : std::string_view(shared_[static_cast<std::size_t>(index)]);
+    return Put(row, column, value, true);
+  }
 
   bool Put(std::int64_t row, int column, std::string_view value, bool lasting) {
     if (grid_.rows.empty() || grid_.rows.back().number != row) {
@@ -45,14 +53,19 @@ class GridSink {
 
  private:
   SheetGrid& grid_;
+  const std::vector<std::string>& shared_;
 };
 
-// Writes the values straight into CSV lines.
+// Writes the values straight into CSV lines; shared strings go by their index.
 class RowSink {
  public:
   explicit RowSink(CsvRowStream& rows) : rows_(rows) {}
+  std::size_t SharedCount() const { return rows_.SharedCount(); }
   bool Put(std::int64_t row, int column, std::string_view value, bool /*lasting*/) {
     return rows_.Put(row, column, value);
+  }
+  bool PutShared(std::int64_t row, int column, std::int64_t index) {
+    return rows_.PutShared(row, column, index);
   }
 
  private:
@@ -62,11 +75,10 @@ class RowSink {
 template <typename Sink>
 class CellScan {
  public:
-  CellScan(std::string_view text, SheetStream* stream, std::size_t unit_room,
-           const std::vector<std::string>& shared_strings, Sink& sink, IRowListener* listener,
-           std::size_t quiet_rows)
-      : text_(text), stream_(stream), unit_room_(unit_room), shared_(shared_strings), sink_(sink),
-        listener_(listener), quiet_rows_(quiet_rows) {}
+  CellScan(std::string_view text, SheetStream* stream, std::size_t unit_room, Sink& sink,
+           IRowListener* listener, std::size_t quiet_rows)
+      : text_(text), stream_(stream), unit_room_(unit_room), sink_(sink), listener_(listener),
+        quiet_rows_(quiet_rows) {}
 
   // False when a streamed scan met a tag too long for its window, or the sink refused a value.
   bool Run(std::size_t start) {
@@ -326,11 +338,10 @@ class CellScan {
     }
     if (shared_flag_) {
       std::int64_t index = 0;
-      std::string_view value;
-      if (!shared_.empty() &&
-          ParseBoundedWhole(text, static_cast<std::int64_t>(shared_.size()) - 1, index))
-        value = shared_[static_cast<std::size_t>(index)];
-      Place(value, true);
+      const std::size_t count = sink_.SharedCount();
+      const bool in_table =
+          count > 0 && ParseBoundedWhole(text, static_cast<std::int64_t>(count) - 1, index);
+      PlaceShared(in_table ? index : -1);
     } else {
       Place(text, false);
     }
@@ -360,14 +371,30 @@ class CellScan {
     inline_text_.clear();
   }
 
-  // Places a value in the current row, at the cell's column, never before the column cursor:
-  // rows and cells that come out of order lose their values. `lasting`: the value outlives the
+  // Places a value in the current row, at the cell's column. `lasting`: the value outlives the
   // scan (a shared string).
   void Place(std::string_view value, bool lasting) {
+    const int column = TargetColumn();
+    if (column == 0) return;
+    if (!sink_.Put(current_row_, column, value, lasting)) refused_ = true;
+    cursor_ = column + 1;
+  }
+
+  // Places shared string `index` (-1: outside the table, an empty value).
+  void PlaceShared(std::int64_t index) {
+    const int column = TargetColumn();
+    if (column == 0) return;
+    if (!sink_.PutShared(current_row_, column, index)) refused_ = true;
+    cursor_ = column + 1;
+  }
+
+  // The column the current cell's value goes to, never before the column cursor; 0 when it is
+  // dropped: rows and cells that come out of order lose their values.
+  int TargetColumn() {
     std::int64_t row = current_row_;
-    if (row <= 0) return;
+    if (row <= 0) return 0;
     if (pointer_row_ < row) pointer_row_ = row;
-    if (pointer_row_ > row) return;
+    if (pointer_row_ > row) return 0;
     int column = 0;
     if (cell_ref_.empty()) {
       column = cell_column_;
@@ -376,17 +403,15 @@ class CellScan {
       while (letters < cell_ref_.size() && cell_ref_[letters] >= 'A' && cell_ref_[letters] <= 'Z')
         ++letters;
       column = ColumnOfTitle(cell_ref_.substr(0, letters));
-      if (cell_ref_.substr(letters) != std::string_view(row_digits_, row_digits_size_)) return;
+      if (cell_ref_.substr(letters) != std::string_view(row_digits_, row_digits_size_)) return 0;
     }
-    if (column < cursor_ || column < 1 || column > kMaxGridColumns) return;
-    if (!sink_.Put(row, column, value, lasting)) refused_ = true;
-    cursor_ = column + 1;
+    if (column < cursor_ || column < 1 || column > kMaxGridColumns) return 0;
+    return column;
   }
 
   std::string_view text_;
   SheetStream* stream_;
   std::size_t unit_room_;  // a streamed scan reads on when less is left before a tag
-  const std::vector<std::string>& shared_;
   Sink& sink_;
   bool refused_ = false;
   IRowListener* listener_;
@@ -433,8 +458,8 @@ std::size_t SheetDataStart(std::string_view text) {
 std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
                             const std::vector<std::string>& shared_strings, SheetGrid& grid,
                             IRowListener* listener, std::size_t quiet_rows) {
-  GridSink sink(grid);
-  CellScan scan(text, nullptr, 0, shared_strings, sink, listener, quiet_rows);
+  GridSink sink(grid, shared_strings);
+  CellScan scan(text, nullptr, 0, sink, listener, quiet_rows);
   scan.Run(start);
   return scan.LastRow();
 }
@@ -469,12 +494,12 @@ std::size_t FindSheetDataStart(SheetStream& stream) {
 
 
 template <typename Sink>
-StreamScan ScanStreamInto(SheetStream& stream, const std::vector<std::string>& shared_strings,
-                          Sink& sink, IRowListener* listener, std::size_t unit_room) {
+StreamScan ScanStreamInto(SheetStream& stream, Sink& sink, IRowListener* listener,
+                          std::size_t unit_room) {
   StreamScan outcome;
   const std::size_t start = FindSheetDataStart(stream);
   if (start == std::string_view::npos) return outcome;  // scanned from its first byte, whole
-  CellScan scan(stream.Held(), &stream, unit_room, shared_strings, sink, listener, 0);
+  CellScan scan(stream.Held(), &stream, unit_room, sink, listener, 0);
   outcome.complete = scan.Run(start);
   outcome.last_row = scan.LastRow();
   outcome.rows_reported = scan.RowsReported();
@@ -485,14 +510,14 @@ StreamScan ScanStreamInto(SheetStream& stream, const std::vector<std::string>& s
 
 StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
                            SheetGrid& grid, IRowListener* listener, std::size_t unit_room) {
-  GridSink sink(grid);
-  return ScanStreamInto(stream, shared_strings, sink, listener, unit_room);
+  GridSink sink(grid, shared_strings);
+  return ScanStreamInto(stream, sink, listener, unit_room);
 }
 
-StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
-                           CsvRowStream& rows, IRowListener* listener, std::size_t unit_room) {
+StreamScan ScanSheetStream(SheetStream& stream, CsvRowStream& rows, IRowListener* listener,
+                           std::size_t unit_room) {
   RowSink sink(rows);
-  return ScanStreamInto(stream, shared_strings, sink, listener, unit_room);
+  return ScanStreamInto(stream, sink, listener, unit_room);
 }
 
 void FinishGrid(SheetGrid& grid, std::int64_t last_row, int dimension_columns) {

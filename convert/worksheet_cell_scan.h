@@ -45,10 +45,9 @@ inline constexpr std::size_t kDefaultUnitRoom = 256 * 1024;
 StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
                            SheetGrid& grid, IRowListener* listener,
                            std::size_t unit_room = kDefaultUnitRoom);
-// The same scan writing CSV lines as it goes; incomplete also when the lines refused a value
-// (the sheet then needs the grid).
-StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
-                           CsvRowStream& rows, IRowListener* listener,
+// The same scan writing CSV lines as it goes, with the shared strings `rows` was given;
+// incomplete also when the lines refused a value (the sheet then needs the grid).
+StreamScan ScanSheetStream(SheetStream& stream, CsvRowStream& rows, IRowListener* listener,
                            std::size_t unit_room = kDefaultUnitRoom);
 
 // Ends a scanned grid: it keeps `last_row` rows, and its width is the wider of the dimension's

@@ -95,6 +95,7 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
   SheetStream stream;
   SheetBuffer buffer;
   CsvRowStream rows;
+  rows.UseSharedStrings(lists.SharedStringTable);
   for (std::size_t s = 0; s < entries.size(); ++s) {
     std::string path = context.TargetDir + entries[s];
     if (!context.files.FileExists(path)) {
@@ -126,7 +127,7 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
     // takes its name only when complete; one the lines cannot take is read again into a grid.
     const bool by_rows = dimension_columns > 0 && rows.Open(context.TargetDir, dimension_columns);
     StreamScan streamed =
-        by_rows ? ScanSheetStream(stream, lists.SharedStringTable, rows, &progress)
+        by_rows ? ScanSheetStream(stream, rows, &progress)
                 : ScanSheetStream(stream, lists.SharedStringTable, grid, &progress);
     const bool read_failed = stream.ReadFailed();
     stream.Close();

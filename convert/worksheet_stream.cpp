@@ -37,7 +37,7 @@ std::size_t SheetStream::ReadOn(std::size_t keep_from) {
 }
 
 void SheetStream::Close() {
-  window_.Clear();
+  window_.ForgetDocument();
   limit_ = 0;
   at_end_ = true;
 }

@@ -11,7 +11,8 @@ namespace convert {
 
 class SheetStream {
  public:
-  static constexpr std::size_t kDefaultStretch = 1024 * 1024;
+  // A window of a few stretches stays in the processor's cache between the read and the scan.
+  static constexpr std::size_t kDefaultStretch = 256 * 1024;
   explicit SheetStream(std::size_t stretch = kDefaultStretch);
   // Opens the part and reads its first stretch.
   SheetLoadResult Open(std::string_view path);
@@ -24,7 +25,7 @@ class SheetStream {
   std::size_t ReadOn(std::size_t keep_from);
   // A read failed after the part was opened; what was held before stays.
   bool ReadFailed() const { return window_.ReadFailed(); }
-  // Gives the window's memory back.
+  // Closes the part; the window stays for the next one.
   void Close();
 
  private:

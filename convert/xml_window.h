@@ -24,6 +24,8 @@ class XmlWindow {
   void Assign(std::string_view bytes);
   // Lets the document go and gives the memory back.
   void Clear();
+  // Lets the document go; the buffer stays for the next one.
+  void ForgetDocument();
   // Back to the document's first byte; false when the document must be read again for it.
   bool AtStart() const { return base_ == 0; }
   void Rewind();
@@ -41,8 +43,6 @@ class XmlWindow {
  private:
   // Room for `capacity` bytes; beyond `exact`, growth doubles so a long part costs few copies.
   void Reserve(std::size_t capacity, bool exact);
-  // Closes the file and lets the document's bytes go; the buffer stays for the next one.
-  void ForgetDocument();
 
   std::size_t first_capacity_;
   platform::InputFile file_;

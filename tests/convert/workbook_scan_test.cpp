@@ -378,9 +378,9 @@ TEST(WorksheetRows, LinesWrittenAsScannedAreTheGridsBytes) {
       convert::SheetStream stream(stretch);
       ASSERT_EQ(stream.Open(part_path), convert::SheetLoadResult::kLoaded);
       convert::CsvRowStream rows;
+      rows.UseSharedStrings(kShared);
       ASSERT_TRUE(rows.Open(out_folder, width));
-      const convert::StreamScan scan =
-          convert::ScanSheetStream(stream, kShared, rows, nullptr, 64);
+      const convert::StreamScan scan = convert::ScanSheetStream(stream, rows, nullptr, 64);
       const bool written = scan.complete && rows.Finish(scan.last_row);
       if (written) {
         EXPECT_EQ(test_support::ReadFileBytes(rows.Path()), expected);

@@ -20,25 +20,33 @@ bool IsVast(std::int64_t rows, int columns) {
 
 }  // namespace
 
-void CsvRowStream::UseSharedStrings(const std::vector<std::string>& strings) {
-  shared_fields_.clear();
-  field_ends_.clear();
-  field_ends_.reserve(strings.size());
+CsvFieldTable::CsvFieldTable(const std::vector<std::string>& strings) {
+  ends_.reserve(strings.size());
   for (const std::string& text : strings) {
-    AppendCsvField(text, shared_fields_);
-    field_ends_.push_back(shared_fields_.size());
+    AppendCsvField(text, fields_);
+    ends_.push_back(fields_.size());
   }
 }
 
 bool CsvRowStream::Open(std::string_view folder, int width) {
   Abandon();
+  folder_ = folder;
   width_ = std::clamp(width, 0, kMaxGridColumns);
+  tail_ = false;
+  first_row_ = 0;
   open_row_ = 0;
+  line_open_ = false;
   next_column_ = 1;
   last_column_ = 0;
   failed_ = false;
   used_ = 0;
   return file_.CreateUnique(folder, ".csv", path_);
+}
+
+bool CsvRowStream::OpenTail(std::string_view folder, int width) {
+  const bool opened = Open(folder, width);
+  tail_ = true;
+  return opened;
 }
 
 bool CsvRowStream::MoveTo(std::int64_t row, int column) {
@@ -47,11 +55,16 @@ bool CsvRowStream::MoveTo(std::int64_t row, int column) {
     // Past the padding bound the grid would cut the columns after the last value; only a line
     // that already reached the last column tells that nothing will be cut.
     if (IsVast(row, width_) && last_column_ < width_) return Fail();
-    if (open_row_ > 0) EndOpenRow();
-    for (std::int64_t gap = open_row_ + 1; gap < row; ++gap) EmptyLine();
+    if (tail_ && first_row_ == 0) {
+      first_row_ = row;  // what lies before is the earlier part's to write
+    } else {
+      if (line_open_) EndOpenRow();
+      for (std::int64_t gap = open_row_ + 1; gap < row; ++gap) EmptyLine();
+    }
     open_row_ = row;
+    line_open_ = true;
     next_column_ = 1;
-  } else if (column < next_column_) {
+  } else if (!line_open_ || column < next_column_) {
     return Fail();  // a column placed again: the grid keeps the later value
   }
   const std::size_t skipped = static_cast<std::size_t>(column - next_column_);
@@ -88,13 +101,8 @@ bool CsvRowStream::Put(std::int64_t row, int column, std::string_view value) {
 
 bool CsvRowStream::PutShared(std::int64_t row, int column, std::int64_t index) {
   if (!MoveTo(row, column)) return false;
-  std::string_view field;
-  if (index >= 0 && static_cast<std::uint64_t>(index) < field_ends_.size()) {
-    const std::size_t at = static_cast<std::size_t>(index);
-    const std::size_t begin = at == 0 ? 0 : field_ends_[at - 1];
-    field = std::string_view(shared_fields_).substr(begin, field_ends_[at] - begin);
-  }
-  PutField(field);
+  const bool in_table = index >= 0 && static_cast<std::uint64_t>(index) < fields_.size();
+  PutField(in_table ? fields_.Field(static_cast<std::size_t>(index)) : std::string_view());
   if (used_ >= kFlushSize) Flush();
   return !failed_;
 }
@@ -113,11 +121,33 @@ bool CsvRowStream::Finish(std::int64_t last_row) {
     if (last_column_ < width_) return false;
     row_count = open_row_;
   }
-  if (open_row_ > 0) EndOpenRow();
+  if (line_open_) EndOpenRow();
+  line_open_ = false;
   for (std::int64_t gap = open_row_ + 1; gap <= row_count; ++gap) EmptyLine();
   Flush();
   if (!file_.Close()) failed_ = true;
   return !failed_;
+}
+
+bool CsvRowStream::Hold() {
+  Flush();
+  return !failed_ && file_.IsOpen();
+}
+
+bool CsvRowStream::Append(CsvRowStream& tail) {
+  if (failed_ || tail.failed_ || !tail.tail_ || width_ != tail.width_) return false;
+  if (tail.first_row_ == 0) return true;  // the tail placed nothing
+  // Its first value must start a new line here, as it would have in one stream.
+  if (tail.first_row_ <= open_row_) return false;
+  if (line_open_) EndOpenRow();
+  for (std::int64_t gap = open_row_ + 1; gap < tail.first_row_; ++gap) EmptyLine();
+  Flush();
+  if (failed_ || !file_.AppendFileContents(tail.path_)) return Fail();
+  open_row_ = tail.open_row_;
+  line_open_ = tail.line_open_;
+  next_column_ = tail.next_column_;
+  last_column_ = std::max(last_column_, tail.last_column_);
+  return true;
 }
 
 void CsvRowStream::Abandon() {
@@ -147,6 +177,7 @@ void CsvRowStream::EndOpenRow() {
   std::memset(out, ',', commas);
   std::memcpy(out + commas, "\r\n", 2);
   used_ += commas + 2;
+  line_open_ = false;
 }
 
 char* CsvRowStream::Room(std::size_t bytes) {

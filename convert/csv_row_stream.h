@@ -13,15 +13,41 @@
 
 namespace convert {
 
+// The shared strings as finished CSV fields, packed side by side: a sheet refers to the same
+// strings again and again, and a small table keeps each reference one short copy.
+class CsvFieldTable {
+ public:
+  explicit CsvFieldTable(const std::vector<std::string>& strings);
+  std::size_t size() const { return ends_.size(); }
+  std::string_view Field(std::size_t index) const {
+    const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+    return std::string_view(fields_).substr(begin, ends_[index] - begin);
+  }
+
+ private:
+  std::string fields_;
+  std::vector<std::size_t> ends_;  // where each field ends in fields_
+};
+
 class CsvRowStream {
  public:
-  // Takes the shared strings as finished fields, packed side by side: a sheet refers to the same
-  // strings again and again, and a small table keeps each reference one short copy.
-  void UseSharedStrings(const std::vector<std::string>& strings);
-  std::size_t SharedCount() const { return field_ends_.size(); }
+  // `fields` must outlive the stream; shared-string indexes are taken against it.
+  explicit CsvRowStream(const CsvFieldTable& fields) : fields_(fields) {}
+  CsvRowStream(const CsvRowStream&) = delete;
+  CsvRowStream& operator=(const CsvRowStream&) = delete;
+  ~CsvRowStream() { Abandon(); }
+
+  std::size_t SharedCount() const { return fields_.size(); }
+  const CsvFieldTable& Fields() const { return fields_; }
+  // The folder the lines are written in, and their width.
+  const std::string& Folder() const { return folder_; }
+  int Width() const { return width_; }
   // Writes `width` fields a line into a new file of its own in `folder` (ending in a delimiter).
   // False when that file cannot be made.
   bool Open(std::string_view folder, int width);
+  // The same for the later part of a sheet, to be appended to the stream of its earlier part:
+  // the lines start at the first row that receives a value, with nothing before it.
+  bool OpenTail(std::string_view folder, int width);
   // A value for `row` (never below the rows before it) and `column` (1 = A). False when the
   // sheet cannot be written line by line; nothing more is then taken.
   bool Put(std::int64_t row, int column, std::string_view value);
@@ -30,13 +56,17 @@ class CsvRowStream {
   // Ends the lines at `last_row`, as a grid ends; false when the sheet needs the grid after all,
   // or a write failed.
   bool Finish(std::int64_t last_row);
+  // Writes out what is held and keeps the file open; false after any failure.
+  bool Hold();
+  // Takes the lines of `tail` (held, and opened with OpenTail) after these, as if its values had
+  // been put here; false, with nothing changed here, when they could not have been.
+  bool Append(CsvRowStream& tail);
   // The file holding the lines, until it is renamed or abandoned.
   const std::string& Path() const { return path_; }
   // Removes the file, unless it already went to its real name. Harmless twice.
   void Abandon();
   // The file went to its real name: nothing is left to remove.
   void Committed() { path_.clear(); }
-  ~CsvRowStream() { Abandon(); }
 
  private:
   bool Fail();
@@ -51,19 +81,21 @@ class CsvRowStream {
   char* Room(std::size_t bytes);
   void Flush();
 
+  const CsvFieldTable& fields_;
   platform::OutputFile file_;
+  std::string folder_;
   std::string path_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   int width_ = 0;
-  std::int64_t open_row_ = 0;   // the row whose line is being written; 0 before the first
-  int next_column_ = 1;         // first column of the open row not yet written
+  bool tail_ = false;           // lines of a sheet's later part, anchored at their first row
+  std::int64_t first_row_ = 0;  // of a tail: the first row that received a value
+  std::int64_t open_row_ = 0;   // the row of the latest line begun; 0 before the first
+  bool line_open_ = false;      // that line still takes fields
+  int next_column_ = 1;         // first column of the open line not yet written
   int last_column_ = 0;         // highest column that received a value
   bool failed_ = false;
-
-  std::string shared_fields_;           // every shared string in its CSV form
-  std::vector<std::size_t> field_ends_;  // where each ends in shared_fields_
 };
 
 }  // namespace convert

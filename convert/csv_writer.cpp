@@ -119,19 +119,6 @@ void ReportCreateFailure(ConvertContext& context, const std::string& path,
   context.console.Write(context.ExtractErrorLog);
 }
 
-bool CopyFileInto(const std::string& from, platform::OutputFile& to) {
-  platform::InputFile source;
-  if (!source.Open(from)) return false;
-  std::string chunk(kFlushSize, '\0');
-  for (std::uint64_t offset = 0;;) {
-    std::int64_t got = source.ReadAt(offset, chunk.data(), chunk.size());
-    if (got < 0) return false;
-    if (got == 0) return true;
-    if (!to.Write(chunk.data(), static_cast<std::size_t>(got))) return false;
-    offset += static_cast<std::uint64_t>(got);
-  }
-}
-
 }  // namespace
 
 void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids) {
@@ -174,7 +161,7 @@ void CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStre
     ReportCreateFailure(context, path, CsvCreateErrorDescription(error));
     return;
   }
-  CopyFileInto(rows.Path(), file);
+  file.AppendFileContents(rows.Path());
   file.Close();
   rows.Abandon();
 }

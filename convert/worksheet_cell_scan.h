@@ -35,6 +35,7 @@ struct StreamScan {
   bool complete = false;        // false: scan the part whole, into an empty grid
   std::int64_t last_row = 0;
   std::size_t rows_reported = 0;  // row reports passed on, for the whole scan to stay quiet about
+  bool halves_joined = false;     // the part was scanned in two halves whose lines were joined
 };
 
 // The same scan over a part read as it goes, so the part is never held whole. Before each tag it

@@ -94,8 +94,8 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
   ProgressDots progress(context.console, total_rows);
   SheetStream stream;
   SheetBuffer buffer;
-  CsvRowStream rows;
-  rows.UseSharedStrings(lists.SharedStringTable);
+  const CsvFieldTable shared_fields(lists.SharedStringTable);
+  CsvRowStream rows(shared_fields);
   for (std::size_t s = 0; s < entries.size(); ++s) {
     std::string path = context.TargetDir + entries[s];
     if (!context.files.FileExists(path)) {

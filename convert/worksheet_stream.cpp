@@ -7,10 +7,11 @@ namespace convert {
 SheetStream::SheetStream(std::size_t stretch)
     : stretch_(stretch > 0 ? stretch : 1), window_(4 * stretch_) {}
 
-SheetLoadResult SheetStream::Open(std::string_view path) {
+SheetLoadResult SheetStream::Open(std::string_view path, std::uint64_t from) {
   limit_ = 0;
   at_end_ = true;
-  if (!window_.Open(path)) return SheetLoadResult::kOpenFailed;
+  path_ = path;
+  if (!window_.Open(path, from)) return SheetLoadResult::kOpenFailed;
   at_end_ = false;
   ReadOn(0);
   if (window_.ReadFailed()) {

@@ -2,6 +2,8 @@
 // which copies every value it keeps: a part of any size costs a window, not its own size.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "convert/worksheet_buffer.h"
@@ -14,8 +16,12 @@ class SheetStream {
   // A window of a few stretches stays in the processor's cache between the read and the scan.
   static constexpr std::size_t kDefaultStretch = 256 * 1024;
   explicit SheetStream(std::size_t stretch = kDefaultStretch);
-  // Opens the part and reads its first stretch.
-  SheetLoadResult Open(std::string_view path);
+  // Opens the part and reads its first stretch; with `from`, the part is read from that byte on.
+  SheetLoadResult Open(std::string_view path, std::uint64_t from = 0);
+  // The part's offset of the first byte held.
+  std::uint64_t HeldOffset() const { return window_.HeldOffset(); }
+  std::uint64_t FileSize() const { return window_.FileSize(); }
+  const std::string& Path() const { return path_; }
   // The bytes held, up to the part's first zero byte once it is held.
   std::string_view Held() const { return {window_.data(), limit_}; }
   // Held() reaches the end of the part's text.
@@ -31,6 +37,7 @@ class SheetStream {
  private:
   std::size_t stretch_;
   XmlWindow window_;
+  std::string path_;
   std::size_t limit_ = 0;
   bool at_end_ = true;
 };

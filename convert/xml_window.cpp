@@ -15,10 +15,13 @@ void XmlWindow::ForgetDocument() {
   read_failed_ = false;
 }
 
-bool XmlWindow::Open(std::string_view path) {
+bool XmlWindow::Open(std::string_view path) { return Open(path, 0); }
+
+bool XmlWindow::Open(std::string_view path, std::uint64_t from) {
   ForgetDocument();
   if (!file_.Open(path)) return false;
   file_size_ = file_.Size();
+  base_ = std::min(from, file_size_);
   return true;
 }
 

@@ -20,6 +20,12 @@ class XmlWindow {
   // Opens `path` for reading (shared with other readers and writers); false when it cannot be
   // opened, and nothing is held.
   bool Open(std::string_view path);
+  // The same, reading from byte `from` on, as if the document began there.
+  bool Open(std::string_view path, std::uint64_t from);
+  // The document offset of the first byte held.
+  std::uint64_t HeldOffset() const { return base_; }
+  // The document's size as seen when it was opened.
+  std::uint64_t FileSize() const { return file_size_; }
   // Holds `bytes` whole, with no file behind them.
   void Assign(std::string_view bytes);
   // Lets the document go and gives the memory back.

@@ -177,6 +177,33 @@ bool OutputFile::Write(const void* data, std::size_t count) {
   return true;
 }
 
+bool OutputFile::AppendFileContents(std::string_view path) {
+  if (fd_ < 0 || failed_) return false;
+  InputFile source;
+  if (!source.Open(path)) return false;
+  // The kernel copies between the files itself where it can; otherwise through a buffer.
+  for (;;) {
+    const ssize_t n = ::copy_file_range(source.Descriptor(), nullptr, fd_, nullptr, 1u << 30, 0);
+    if (n == 0) return true;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+      failed_ = true;
+      return false;
+    }
+    break;
+  }
+  std::uint64_t offset = static_cast<std::uint64_t>(::lseek(source.Descriptor(), 0, SEEK_CUR));
+  std::string chunk(1u << 20, '\0');
+  for (;;) {
+    const std::int64_t got = source.ReadAt(offset, chunk.data(), chunk.size());
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!Write(chunk.data(), static_cast<std::size_t>(got))) return false;
+    offset += static_cast<std::uint64_t>(got);
+  }
+}
+
 bool OutputFile::Close() {
   if (fd_ < 0) return !failed_;
   bool ok = ::close(fd_) == 0 && !failed_;

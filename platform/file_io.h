@@ -54,6 +54,9 @@ class OutputFile {
   bool IsOpen() const { return fd_ >= 0; }
   bool Write(const void* data, std::size_t count);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+  // Writes the whole contents of the file at `path` after what was written; false when it could
+  // not be read or written.
+  bool AppendFileContents(std::string_view path);
   // Flushes and closes; false when any write or the close failed.
   bool Close();
   int Descriptor() const { return fd_; }

@@ -377,8 +377,8 @@ TEST(WorksheetRows, LinesWrittenAsScannedAreTheGridsBytes) {
     for (std::size_t stretch : {16, 1 << 20}) {
       convert::SheetStream stream(stretch);
       ASSERT_EQ(stream.Open(part_path), convert::SheetLoadResult::kLoaded);
-      convert::CsvRowStream rows;
-      rows.UseSharedStrings(kShared);
+      const convert::CsvFieldTable fields(kShared);
+      convert::CsvRowStream rows(fields);
       ASSERT_TRUE(rows.Open(out_folder, width));
       const convert::StreamScan scan = convert::ScanSheetStream(stream, rows, nullptr, 64);
       const bool written = scan.complete && rows.Finish(scan.last_row);

@@ -7,3 +7,4 @@ docsalv_add_test(workbook_convert_test SOURCES workbook_convert_test.cpp LIBS co
 docsalv_add_test(workbook_corpus_test SOURCES workbook_corpus_test.cpp LIBS convert test_support)
 docsalv_add_test(workbook_fuzz_regressions_test SOURCES workbook_fuzz_regressions_test.cpp
                  LIBS convert test_support)
+docsalv_add_test(workbook_split_test SOURCES workbook_split_test.cpp LIBS convert test_support)

@@ -1,0 +1,501 @@
+// The cell scan engine: a forward byte scan over a worksheet part that finds rows, cells and
+// values by their byte patterns and hands each value to a sink, a grid or CSV lines. It reads only
+// what a CSV needs and never reads past the end of the text it is given, however the markup is
+// cut or damaged. Shared by the whole, streamed and split scans.
+#pragma once
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/csv_row_stream.h"
+#include "convert/worksheet_cell_scan.h"
+#include "convert/worksheet_grid.h"
+#include "convert/worksheet_stream.h"
+#include "convert/worksheet_text.h"
+
+namespace convert::cell_scan {
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Ends an element name: whitespace before attributes, or the end of the tag.
+inline bool EndsName(char c) { return IsBlank(c) || c == '>' || c == '/'; }
+inline bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// Longer than any look-ahead of the scan past its cursor.
+inline constexpr std::size_t kEndMargin = 64;
+
+// Takes the values into a grid. A value that is not a shared string may view bytes that move or
+// go: the grid keeps its own copy.
+class GridSink {
+ public:
+  GridSink(SheetGrid& grid, const std::vector<std::string>& shared_strings)
+      : grid_(grid), shared_(shared_strings) {}
+
+  std::size_t SharedCount() const { return shared_.size(); }
+  bool PutShared(std::int64_t row, int column, std::int64_t index) {
+    const std::string_view value =
+        index < 0 ? std::string_view() : std::string_view(shared_[static_cast<std::size_t>(index)]);
+    return Put(row, column, value, true);
+  }
+
+  bool Put(std::int64_t row, int column, std::string_view value, bool lasting) {
+    if (grid_.rows.empty() || grid_.rows.back().number != row) {
+      // A new row is sized like the one before it: rows of a sheet are alike, and a vector left
+      // to double its way up holds up to half its room unused.
+      const std::size_t expected = grid_.rows.empty() ? 0 : grid_.rows.back().cells.size();
+      if (!grid_.rows.empty()) grid_.rows.back().cells.shrink_to_fit();
+      grid_.rows.push_back({row, {}});
+      grid_.rows.back().cells.reserve(expected);
+    }
+    // The same row number again restarts the cursor, so a row can receive a column a second
+    // time; FinishGrid puts such a row in order, the later value winning.
+    grid_.rows.back().cells.push_back({column, lasting ? value : grid_.texts.Keep(value)});
+    return true;
+  }
+
+ private:
+  SheetGrid& grid_;
+  const std::vector<std::string>& shared_;
+};
+
+// Writes the values straight into CSV lines; shared strings go by their index.
+class RowSink {
+ public:
+  explicit RowSink(CsvRowStream& rows) : rows_(rows) {}
+  std::size_t SharedCount() const { return rows_.SharedCount(); }
+  bool Put(std::int64_t row, int column, std::string_view value, bool /*lasting*/) {
+    return rows_.Put(row, column, value);
+  }
+  bool PutShared(std::int64_t row, int column, std::int64_t index) {
+    return rows_.PutShared(row, column, index);
+  }
+
+ private:
+  CsvRowStream& rows_;
+};
+
+template <typename Sink>
+class CellScan {
+ public:
+  CellScan(std::string_view text, SheetStream* stream, std::size_t unit_room, Sink& sink,
+           IRowListener* listener, std::size_t quiet_rows)
+      : text_(text), stream_(stream), unit_room_(unit_room), sink_(sink), listener_(listener),
+        quiet_rows_(quiet_rows) {}
+
+  // False when a streamed scan met a tag too long for its window, or the sink refused a value.
+  bool Run(std::size_t start) {
+    pos_ = std::min(start, text_.size());
+    return Loop();
+  }
+
+  // Makes the scan stop when the next tag begins at part offset `at`, leaving the cursor on its
+  // "<"; a scan that passes that offset inside something else never stops.
+  void StopAt(std::uint64_t at) { stop_at_ = at; }
+  bool Stopped() const { return stopped_; }
+  // Goes on after a stop as if there had been none.
+  bool Resume() {
+    stop_at_ = kNoStop;
+    stopped_ = false;
+    return Loop();
+  }
+
+  std::int64_t LastRow() const { return current_row_; }
+  std::size_t RowsReported() const { return rows_reported_; }
+
+  // What a scan that began at a row tag took from the state before it, so a scan of a part's
+  // later half can be checked against the scan of its earlier half: the row number its first tag
+  // gave (-1: none), whether a value or inline string came before its first cell element (and so
+  // took the earlier cell's reference and type), and the lowest row a value was aimed at.
+  std::int64_t FirstTagRow() const { return first_tag_row_; }
+  bool UsedEarlierCell() const { return used_earlier_cell_; }
+  std::int64_t LowestAimedRow() const { return lowest_aimed_row_; }
+  // Rows before this one take no more values.
+  std::int64_t PointerRow() const { return pointer_row_; }
+
+ private:
+  static constexpr std::uint64_t kNoStop = std::numeric_limits<std::uint64_t>::max();
+
+  std::uint64_t Offset() const { return stream_ != nullptr ? stream_->HeldOffset() : 0; }
+
+  bool Loop() {
+    for (;;) {
+      if (Streaming() && text_.size() - pos_ < unit_room_) ReadOn();
+      if (pos_ >= text_.size()) break;
+      // Tags mostly follow each other directly: a look at the next few bytes saves a call.
+      const std::size_t near_end = std::min(text_.size(), pos_ + 8);
+      while (pos_ < near_end && text_[pos_] != '<') ++pos_;
+      if (pos_ == near_end) {
+        const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
+        if (lt == nullptr) {
+          if (!Streaming()) break;
+          pos_ = text_.size();  // nothing but text: read on
+          continue;
+        }
+        pos_ = static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data());
+      }
+      if (stop_at_ != kNoStop) {
+        const std::uint64_t at = Offset() + pos_;
+        if (at == stop_at_) {
+          stopped_ = true;
+          return true;
+        }
+        if (at > stop_at_) stop_at_ = kNoStop;
+      }
+      ++pos_;
+      Tag();
+      if (refused_ || (Streaming() && pos_ + kEndMargin > text_.size())) return false;
+    }
+    // A part cut off inside an inline string still gives what was read of it.
+    if (in_inline_) PlaceInline();
+    return !refused_;
+  }
+
+  bool Streaming() const { return stream_ != nullptr && !stream_->AtEnd(); }
+
+  // Lets go of what lies before the cursor and reads on. The cell's reference and type may view
+  // bytes that move: they are copied first.
+  void ReadOn() {
+    auto keep = [this](std::string_view& view, std::string& owned) {
+      if (view.empty() || view.data() < text_.data() || view.data() >= text_.data() + text_.size())
+        return;
+      owned.assign(view);
+      view = owned;
+    };
+    keep(cell_ref_, kept_ref_);
+    keep(cell_type_, kept_type_);
+    pos_ -= stream_->ReadOn(pos_);
+    text_ = stream_->Held();
+  }
+
+
+  char At(std::size_t p) const { return p < text_.size() ? text_[p] : '\0'; }
+
+  // The cursor stands after "<". Reads the name and hands the tag to its handler.
+  void Tag() {
+    const std::size_t size = text_.size();
+    if (pos_ >= size) return;
+    const char first = text_[pos_];
+    // End tags matter only inside an inline string.
+    if (first == '/' && !in_inline_) return;
+    // The names of nearly every tag, unprefixed, told by their first bytes.
+    if (pos_ + 3 < size) {
+      const char second = text_[pos_ + 1];
+      if (first == 'c' && EndsName(second)) {
+        ++pos_;
+        CellElement();
+        return;
+      }
+      if (first == 'v' && EndsName(second)) {
+        ++pos_;
+        ValueElement();
+        return;
+      }
+      if (first == 'r' && second == 'o' && text_[pos_ + 2] == 'w' && EndsName(text_[pos_ + 3])) {
+        pos_ += 3;
+        RowElement();
+        return;
+      }
+    }
+    bool end_tag = first == '/';
+    std::size_t name_start = pos_ + (end_tag ? 1 : 0);
+    std::size_t p = name_start;
+    while (p < text_.size() && !EndsName(text_[p]) && text_[p] != '<') ++p;
+    if (p >= text_.size()) {
+      pos_ = p;
+      return;
+    }
+    if (text_[p] == '<') {  // "<" inside a name: the tag is broken; look at the new one
+      pos_ = p;
+      return;
+    }
+    std::string_view name = LocalName(text_.substr(name_start, p - name_start));
+    pos_ = p;
+    if (end_tag) {
+      if (in_inline_ && name == "is") PlaceInline();
+      if (name == "rPh") phonetic_ = false;
+      return;
+    }
+    if (name == "c") {
+      CellElement();
+    } else if (name == "v") {
+      ValueElement();
+    } else if (name == "row") {
+      RowElement();
+    } else if (name == "is" && IsInlineStringCell()) {
+      InlineStart();
+    } else if (in_inline_ && name == "t") {
+      InlineText();
+    } else if (in_inline_ && name == "rPh") {
+      if (!SkipTag()) phonetic_ = true;
+    }
+  }
+
+  // Leaves the cursor after the ">" of the current tag; true when the tag ended in "/>".
+  bool SkipTag() {
+    while (pos_ < text_.size() && text_[pos_] != '>') {
+      if (IsQuote(text_[pos_])) {
+        char quote = text_[pos_];
+        const void* close = std::memchr(text_.data() + pos_ + 1, quote, text_.size() - pos_ - 1);
+        pos_ = close == nullptr
+                   ? text_.size()
+                   : static_cast<std::size_t>(static_cast<const char*>(close) - text_.data()) + 1;
+      } else {
+        ++pos_;
+      }
+    }
+    bool self_closing = pos_ > 0 && pos_ < text_.size() && text_[pos_ - 1] == '/';
+    if (pos_ < text_.size()) ++pos_;
+    return self_closing;
+  }
+
+  // At `pos_` an attribute that ends in `letter` and is followed by =" or ='. Reads the quoted
+  // value and leaves the cursor on the closing quote (or at the end of the text).
+  bool QuotedAttribute(char letter, std::string_view& value) {
+    if (At(pos_) != letter || At(pos_ + 1) != '=' || !IsQuote(At(pos_ + 2))) return false;
+    char quote = text_[pos_ + 2];
+    std::size_t begin = pos_ + 3;
+    std::size_t end = begin;
+    while (end < text_.size() && text_[end] != quote) ++end;
+    value = text_.substr(std::min(begin, text_.size()), end - std::min(begin, text_.size()));
+    pos_ = end;
+    return true;
+  }
+
+  void CellElement() {
+    cell_seen_ = true;
+    in_inline_ = false;
+    cell_ref_ = {};
+    cell_type_ = {};
+    shared_flag_ = false;
+    const std::size_t size = text_.size();
+    for (;;) {
+      // Only "r", "t" and the tag's end mean anything here.
+      while (pos_ < size && text_[pos_] != '>' && text_[pos_] != 'r' && text_[pos_] != 't') ++pos_;
+      if (pos_ >= size || text_[pos_] == '>') break;
+      std::string_view value;
+      if (QuotedAttribute('r', value)) {
+        cell_ref_ = value;
+      } else if (QuotedAttribute('t', value)) {
+        cell_type_ = value;
+        shared_flag_ = value == "s";
+      }
+      if (pos_ < text_.size()) ++pos_;
+    }
+    if (pos_ < text_.size()) ++pos_;
+    // A cell without a reference takes the next column of its row; one with a reference tells
+    // where the next such cell goes, whether or not it holds a value.
+    if (cell_ref_.empty()) {
+      cell_column_ = std::min(std::max(cursor_, next_column_), kMaxGridColumns + 1);
+      next_column_ = cell_column_ + 1;
+    } else {
+      std::size_t letters = 0;
+      while (letters < cell_ref_.size() && cell_ref_[letters] >= 'A' && cell_ref_[letters] <= 'Z')
+        ++letters;
+      int column = ColumnOfTitle(cell_ref_.substr(0, letters));
+      if (column > 0) next_column_ = column + 1;
+    }
+  }
+
+  void RowElement() {
+    in_inline_ = false;
+    bool has_r = false;
+    while (pos_ < text_.size() && text_[pos_] != '>') {
+      std::string_view value;
+      if (QuotedAttribute('r', value) && !value.empty()) {
+        // A row number cut off by the end of the text is no row number: taking "297" of a cut
+        // "2974" would drop every row placed after row 297.
+        if (pos_ >= text_.size()) break;
+        has_r = true;
+        cursor_ = 1;
+        next_column_ = 1;
+        std::int64_t number = 0;
+        if (ParseBoundedWhole(value, kMaxGridRows, number)) SetRow(number);
+      }
+      if (pos_ < text_.size()) ++pos_;
+    }
+    if (pos_ >= text_.size()) return;
+    ++pos_;
+    // A row without a number is the row after the previous one.
+    if (!has_r) {
+      cursor_ = 1;
+      next_column_ = 1;
+      if (current_row_ < kMaxGridRows) SetRow(current_row_ + 1);
+    }
+    if (first_tag_row_ < 0) first_tag_row_ = current_row_;
+  }
+
+  void NoteCellUse() {
+    if (!cell_seen_) used_earlier_cell_ = true;
+  }
+  bool IsInlineStringCell() {
+    NoteCellUse();
+    return cell_type_ == "inlineStr";
+  }
+
+  // The first `quiet_rows_` reports were given by an earlier scan of the same part.
+  void SetRow(std::int64_t number) {
+    current_row_ = number;
+    auto written = std::to_chars(row_digits_, row_digits_ + sizeof row_digits_, number);
+    row_digits_size_ = static_cast<std::size_t>(written.ptr - row_digits_);
+    if (listener_ != nullptr && rows_reported_++ >= quiet_rows_) listener_->RowReached(number);
+  }
+
+  // The text of an element from the cursor: character data with references replaced, and CDATA
+  // sections as they stand, up to the first other tag (or the end). The cursor is left on the
+  // "<" of that tag.
+  void AppendElementText(std::string& out) {
+    constexpr std::string_view kCDataOpen = "<![CDATA[";
+    while (pos_ < text_.size()) {
+      const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
+      std::size_t end = lt == nullptr
+                            ? text_.size()
+                            : static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data());
+      AppendDecodedXmlText(text_.substr(pos_, end - pos_), out);
+      pos_ = end;
+      if (!text_.substr(pos_).starts_with(kCDataOpen)) return;
+      std::size_t begin = pos_ + kCDataOpen.size();
+      std::size_t close = text_.find("]]>", begin);
+      if (close == std::string_view::npos) close = text_.size();
+      out.append(text_.substr(begin, close - begin));
+      pos_ = std::min(close + 3, text_.size());
+    }
+  }
+
+  // The value's text as it stands in the part when it holds no reference and no CDATA section
+  // (nearly every value); otherwise decoded into `decoded`.
+  std::string_view ElementText(std::string& decoded) {
+    const std::size_t size = text_.size();
+    std::size_t end = pos_;
+    while (end < size && text_[end] != '<' && text_[end] != '&') ++end;
+    if (end < size && text_[end] == '<' && At(end + 1) != '!') {
+      const std::string_view plain = text_.substr(pos_, end - pos_);
+      pos_ = end;
+      return plain;
+    }
+    AppendElementText(decoded);
+    return decoded;
+  }
+
+  void ValueElement() {
+    NoteCellUse();
+    std::string decoded;
+    std::string_view text;
+    if (text_[pos_] == '>') {
+      ++pos_;
+      text = ElementText(decoded);
+    } else if (!SkipTag()) {  // a value tag with attributes still holds its value
+      text = ElementText(decoded);
+    }
+    if (shared_flag_) {
+      std::int64_t index = 0;
+      const std::size_t count = sink_.SharedCount();
+      const bool in_table =
+          count > 0 && ParseBoundedWhole(text, static_cast<std::int64_t>(count) - 1, index);
+      PlaceShared(in_table ? index : -1);
+    } else {
+      Place(text, false);
+    }
+  }
+
+  void InlineStart() {
+    if (SkipTag()) {
+      Place({}, true);
+      return;
+    }
+    in_inline_ = true;
+    phonetic_ = false;
+    inline_text_.clear();
+  }
+
+  void InlineText() {
+    if (SkipTag()) return;
+    std::string text;
+    AppendElementText(text);
+    if (!phonetic_) inline_text_ += text;
+  }
+
+  void PlaceInline() {
+    in_inline_ = false;
+    phonetic_ = false;
+    Place(inline_text_, false);
+    inline_text_.clear();
+  }
+
+  // Places a value in the current row, at the cell's column. `lasting`: the value outlives the
+  // scan (a shared string).
+  void Place(std::string_view value, bool lasting) {
+    const int column = TargetColumn();
+    if (column == 0) return;
+    if (!sink_.Put(current_row_, column, value, lasting)) refused_ = true;
+    cursor_ = column + 1;
+  }
+
+  // Places shared string `index` (-1: outside the table, an empty value).
+  void PlaceShared(std::int64_t index) {
+    const int column = TargetColumn();
+    if (column == 0) return;
+    if (!sink_.PutShared(current_row_, column, index)) refused_ = true;
+    cursor_ = column + 1;
+  }
+
+  // The column the current cell's value goes to, never before the column cursor; 0 when it is
+  // dropped: rows and cells that come out of order lose their values.
+  int TargetColumn() {
+    std::int64_t row = current_row_;
+    if (row <= 0) return 0;
+    lowest_aimed_row_ = std::min(lowest_aimed_row_, row);
+    if (pointer_row_ < row) pointer_row_ = row;
+    if (pointer_row_ > row) return 0;
+    int column = 0;
+    if (cell_ref_.empty()) {
+      column = cell_column_;
+    } else {
+      std::size_t letters = 0;
+      while (letters < cell_ref_.size() && cell_ref_[letters] >= 'A' && cell_ref_[letters] <= 'Z')
+        ++letters;
+      column = ColumnOfTitle(cell_ref_.substr(0, letters));
+      if (cell_ref_.substr(letters) != std::string_view(row_digits_, row_digits_size_)) return 0;
+    }
+    if (column < cursor_ || column < 1 || column > kMaxGridColumns) return 0;
+    return column;
+  }
+
+  std::string_view text_;
+  SheetStream* stream_;
+  std::size_t unit_room_;  // a streamed scan reads on when less is left before a tag
+  Sink& sink_;
+  bool refused_ = false;
+  IRowListener* listener_;
+  std::size_t quiet_rows_;
+  std::size_t rows_reported_ = 0;
+  std::size_t pos_ = 0;
+  std::uint64_t stop_at_ = kNoStop;
+  bool stopped_ = false;
+  std::int64_t first_tag_row_ = -1;
+  bool cell_seen_ = false;
+  bool used_earlier_cell_ = false;
+  std::int64_t lowest_aimed_row_ = std::numeric_limits<std::int64_t>::max();
+  std::string kept_ref_;
+  std::string kept_type_;
+
+  std::int64_t current_row_ = 0;
+  char row_digits_[24] = {};  // current_row_ in decimal, as references spell it
+  std::size_t row_digits_size_ = 0;
+  std::int64_t pointer_row_ = 1;  // the row the row pointer stands for
+  int cursor_ = 1;                // lowest column a value may still go into
+  int next_column_ = 1;           // column after the latest cell element of the row
+  int cell_column_ = 1;           // column of the latest cell element that has no reference
+  std::string_view cell_ref_;
+  std::string_view cell_type_;
+  bool shared_flag_ = false;
+
+  bool in_inline_ = false;
+  bool phonetic_ = false;
+  std::string inline_text_;
+};
+
+}  // namespace convert::cell_scan

@@ -1,0 +1,124 @@
+// The two-halves scan of a long worksheet part.
+#include "convert/worksheet_split_scan.h"
+
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "convert/cell_scan.h"
+#include "convert/csv_row_stream.h"
+#include "convert/worksheet_stream.h"
+#include "convert/worksheet_text.h"
+#include "platform/file_io.h"
+
+namespace convert {
+namespace {
+
+using cell_scan::CellScan;
+using cell_scan::RowSink;
+
+// Row reports of the later half, passed on once its lines are taken.
+class RecordedRows final : public IRowListener {
+ public:
+  void RowReached(std::int64_t row_number) override { rows.push_back(row_number); }
+  std::vector<std::int64_t> rows;
+};
+
+// What the second thread leaves for the first.
+struct LaterHalf {
+  explicit LaterHalf(const CsvFieldTable& fields) : rows(fields) {}
+  CsvRowStream rows;
+  RecordedRows reported;
+  bool usable = false;  // scanned to the end and its lines written out
+  std::int64_t last_row = 0;
+  std::int64_t first_tag_row = -1;
+  bool used_earlier_cell = true;
+  std::int64_t lowest_aimed_row = 0;
+};
+
+void ScanLaterHalf(const std::string& path, const SplitPoint& split, const std::string& folder,
+                   int width, std::size_t unit_room, LaterHalf& half) {
+  SheetStream stream;
+  if (stream.Open(path, split.offset) != SheetLoadResult::kLoaded) return;
+  if (!half.rows.OpenTail(folder, width)) return;
+  RowSink sink(half.rows);
+  CellScan scan(stream.Held(), &stream, unit_room, sink, &half.reported, 0);
+  const bool complete = scan.Run(0) && !stream.ReadFailed();
+  half.last_row = scan.LastRow();
+  half.first_tag_row = scan.FirstTagRow();
+  half.used_earlier_cell = scan.UsedEarlierCell();
+  half.lowest_aimed_row = scan.LowestAimedRow();
+  half.usable = complete && half.rows.Hold();
+}
+
+}  // namespace
+
+bool WorthSplitting(std::uint64_t size) {
+  return size >= kMinSplitPartSize && std::thread::hardware_concurrency() >= 2;
+}
+
+std::optional<SplitPoint> FindSplitPoint(const std::string& path, std::uint64_t from) {
+  platform::InputFile file;
+  if (!file.Open(path)) return std::nullopt;
+  std::string stretch(64 * 1024, '\0');
+  const std::int64_t got = file.ReadAt(from, stretch.data(), stretch.size());
+  if (got <= 0) return std::nullopt;
+  const std::string_view text(stretch.data(), static_cast<std::size_t>(got));
+  constexpr std::string_view kTag = "<row r=\"";
+  for (std::size_t at = text.find(kTag); at != std::string_view::npos;
+       at = text.find(kTag, at + 1)) {
+    const std::size_t digits = at + kTag.size();
+    const std::size_t quote = text.find('"', digits);
+    if (quote == std::string_view::npos) break;
+    std::int64_t row = 0;
+    if (ParseBoundedWhole(text.substr(digits, quote - digits), kMaxGridRows, row) && row > 0)
+      return SplitPoint{from + at, row};
+  }
+  return std::nullopt;
+}
+
+StreamScan ScanRowsInHalves(SheetStream& stream, std::size_t start, CsvRowStream& rows,
+                            IRowListener* listener, std::size_t unit_room,
+                            std::optional<SplitPoint> split) {
+  StreamScan outcome;
+  RowSink sink(rows);
+  CellScan scan(stream.Held(), &stream, unit_room, sink, listener, 0);
+  if (!split || split->offset <= stream.HeldOffset() + start) {
+    outcome.complete = scan.Run(start);
+  } else {
+    LaterHalf half(rows.Fields());
+    std::thread helper([&stream, &split, &rows, unit_room, &half] {
+      try {
+        ScanLaterHalf(stream.Path(), *split, rows.Folder(), rows.Width(), unit_room, half);
+      } catch (...) {
+        half.usable = false;  // memory ran out: the first scan goes on alone
+      }
+    });
+    scan.StopAt(split->offset);
+    bool complete = scan.Run(start);
+    helper.join();
+    if (complete && scan.Stopped()) {
+      // The later half stands for the rest of this scan when it began where this one stopped,
+      // at the same row, owed nothing to the cell before it, and aimed at no row this scan has
+      // already passed.
+      const bool fits = half.usable && half.first_tag_row == split->row &&
+                        !half.used_earlier_cell && scan.PointerRow() <= half.lowest_aimed_row;
+      if (fits && rows.Append(half.rows)) {
+        if (listener != nullptr)
+          for (std::int64_t row : half.reported.rows) listener->RowReached(row);
+        outcome.complete = true;
+        outcome.halves_joined = true;
+        outcome.last_row = half.last_row;
+        outcome.rows_reported = scan.RowsReported() + half.reported.rows.size();
+        return outcome;
+      }
+      complete = scan.Resume();
+    }
+    outcome.complete = complete;
+  }
+  outcome.last_row = scan.LastRow();
+  outcome.rows_reported = scan.RowsReported();
+  return outcome;
+}
+
+}  // namespace convert

@@ -21,6 +21,10 @@ bool IsVast(std::int64_t rows, int columns) {
 }  // namespace
 
 CsvFieldTable::CsvFieldTable(const std::vector<std::string>& strings) {
+  std::size_t total = 0;
+  for (const std::string& text : strings) total += text.size();
+  // Room for the strings and a few quotes: the table is then filled without being copied.
+  fields_.reserve(total + total / 8 + 64);
   ends_.reserve(strings.size());
   for (const std::string& text : strings) {
     AppendCsvField(text, fields_);

@@ -10,6 +10,9 @@
 namespace convert {
 namespace {
 
+// A declared count above this is not believed enough to reserve for.
+constexpr std::int64_t kMaxReservedStrings = 1 << 22;
+
 // Checks the folder, gives TargetDir its trailing delimiter and returns the part's path; empty
 // (after writing the message) when the folder or the part is missing.
 std::string PartPath(ConvertContext& context, std::string_view folder, std::string_view file) {
@@ -43,7 +46,15 @@ void ReadSharedStrings(TXmlParser& scanner, std::vector<std::string>& SharedStri
         if (name == "t" && !phonetic) collected.append(scanner.CurContent());
         break;
       case XmlPart::kStartTag:
-        if (name == "rPh") phonetic = true;
+        if (name == "rPh") {
+          phonetic = true;
+        } else if (name == "sst" && SharedStringTable.empty()) {
+          // The count the table declares, as room: address space only until strings fill it,
+          // and no copying as the table grows.
+          std::int64_t declared = 0;
+          if (ParseBoundedWhole(scanner.AttrValue("uniqueCount"), kMaxReservedStrings, declared))
+            SharedStringTable.reserve(static_cast<std::size_t>(declared));
+        }
         break;
       case XmlPart::kEndTag:
         if (name == "rPh") {

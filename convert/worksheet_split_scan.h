@@ -23,7 +23,7 @@ struct SplitPoint {
 };
 
 // Parts shorter than this are scanned in one go: a second thread would not pay for itself.
-inline constexpr std::uint64_t kMinSplitPartSize = std::uint64_t{8} << 20;
+inline constexpr std::uint64_t kMinSplitPartSize = std::uint64_t{4} << 20;
 
 // The first row tag written as `<row r="digits"` at or after `from` in the part at `path`, looked
 // for within a short stretch; empty when there is none.

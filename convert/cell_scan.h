@@ -107,8 +107,8 @@ class CellScan {
   std::size_t RowsReported() const { return rows_reported_; }
 
   // What a scan that began at a row tag took from the state before it, so a scan of a part's
-  // later half can be checked against the scan of its earlier half: the row number its first tag
-  // gave (-1: none), whether a value or inline string came before its first cell element (and so
+  // later half can be checked against the scan of its earlier half: the row number its first row
+  // tag gave from its own attribute (-1: none), whether a value or inline string came before its first cell element (and so
   // took the earlier cell's reference and type), and the lowest row a value was aimed at.
   std::int64_t FirstTagRow() const { return first_tag_row_; }
   bool UsedEarlierCell() const { return used_earlier_cell_; }
@@ -301,6 +301,9 @@ class CellScan {
   }
 
   void RowElement() {
+    const bool first_row_tag = !row_tag_seen_;
+    row_tag_seen_ = true;
+    bool numbered = false;  // the tag gave its own number, whatever came before it
     in_inline_ = false;
     bool has_r = false;
     while (pos_ < text_.size() && text_[pos_] != '>') {
@@ -313,7 +316,10 @@ class CellScan {
         cursor_ = 1;
         next_column_ = 1;
         std::int64_t number = 0;
-        if (ParseBoundedWhole(value, kMaxGridRows, number)) SetRow(number);
+        if (ParseBoundedWhole(value, kMaxGridRows, number)) {
+          SetRow(number);
+          numbered = true;
+        }
       }
       if (pos_ < text_.size()) ++pos_;
     }
@@ -325,7 +331,7 @@ class CellScan {
       next_column_ = 1;
       if (current_row_ < kMaxGridRows) SetRow(current_row_ + 1);
     }
-    if (first_tag_row_ < 0) first_tag_row_ = current_row_;
+    if (first_row_tag && numbered) first_tag_row_ = current_row_;
   }
 
   void NoteCellUse() {
@@ -475,6 +481,7 @@ class CellScan {
   std::size_t pos_ = 0;
   std::uint64_t stop_at_ = kNoStop;
   bool stopped_ = false;
+  bool row_tag_seen_ = false;
   std::int64_t first_tag_row_ = -1;
   bool cell_seen_ = false;
   bool used_earlier_cell_ = false;

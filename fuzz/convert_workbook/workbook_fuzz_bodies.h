@@ -2,15 +2,22 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "convert/csv_row_stream.h"
 #include "convert/csv_writer.h"
 #include "convert/workbook_tables.h"
 #include "convert/worksheet_cell_scan.h"
 #include "convert/worksheet_dimension.h"
+#include "convert/worksheet_split_scan.h"
+#include "convert/worksheet_stream.h"
 #include "convert/xml_parser.h"
+#include "platform/file_io.h"
+#include "platform/file_system.h"
+#include "platform/temp_file.h"
 
 namespace workbook_fuzz {
 
@@ -29,6 +36,71 @@ inline void SharedStrings(const std::uint8_t* data, std::size_t size) {
   scanner.SetNormalize(false);
   std::vector<std::string> names;
   convert::ReadSheetNames(scanner, names);
+}
+
+// What one scan into CSV lines gives, with the part read `stretch` bytes at a time.
+struct RowScan {
+  bool written = false;
+  std::string csv;
+  std::int64_t last_row = 0;
+  std::vector<std::int64_t> reported;
+};
+
+struct RecordedRows final : convert::IRowListener {
+  std::vector<std::int64_t> rows;
+  void RowReached(std::int64_t row_number) override { rows.push_back(row_number); }
+};
+
+inline RowScan ScanIntoRows(const std::string& path, const std::string& folder, int columns,
+                            const convert::CsvFieldTable& fields, std::size_t stretch,
+                            std::optional<convert::SplitPoint> split) {
+  RowScan result;
+  convert::SheetStream stream(stretch);
+  if (stream.Open(path) != convert::SheetLoadResult::kLoaded) return result;
+  convert::CsvRowStream rows(fields);
+  if (!rows.Open(folder, columns)) return result;
+  RecordedRows recorded;
+  const std::size_t start = convert::SheetDataStart(stream.Held());
+  const convert::StreamScan scan =
+      convert::ScanRowsInHalves(stream, start, rows, &recorded, 64, split);
+  result.written = scan.complete && rows.Finish(scan.last_row);
+  if (result.written) platform::ReadWholeFile(rows.Path(), result.csv);
+  result.last_row = scan.last_row;
+  result.reported = std::move(recorded.rows);
+  rows.Abandon();
+  return result;
+}
+
+// CSV lines written as the part is scanned must be the grid's bytes whenever they are written,
+// and a scan in two halves, split at any row tag, must give what one scan gives.
+inline void RowsAgainstGrid(std::string_view part, int columns, const std::string& grid_csv,
+                            std::size_t seed) {
+  if (columns <= 0) return;  // such sheets always go through the grid
+  std::string path;
+  const std::string folder = platform::SystemTempFolder() + "/";
+  if (!platform::CreateUniqueTempFile(platform::SystemTempFolder(), "cellscan", path)) return;
+  platform::OutputFile out;
+  if (out.Create(path) && out.Write(part) && out.Close()) {
+    static const std::vector<std::string> kStrings = {"", "a,b", "q\"", "\xC2\xA0,x", "l\r\nf"};
+    const convert::CsvFieldTable fields(kStrings);
+    const std::size_t stretch = 64 + seed % 300;
+    const RowScan one = ScanIntoRows(path, folder, columns, fields, 1 << 16, std::nullopt);
+    if (one.written && one.csv != grid_csv) __builtin_trap();
+    // A row tag picked by the seed, given with its own row number and with another.
+    std::size_t at = part.find("<row");
+    for (std::size_t skip = seed % 5; skip > 0 && at != std::string_view::npos; --skip)
+      at = part.find("<row", at + 1);
+    if (at != std::string_view::npos) {
+      std::optional<convert::SplitPoint> point = convert::FindSplitPoint(path, at);
+      if (!point || point->offset != at) point = convert::SplitPoint{at, 1};
+      if (seed % 3 == 0) ++point->row;
+      const RowScan two = ScanIntoRows(path, folder, columns, fields, stretch, point);
+      if (two.written && one.written &&
+          (two.csv != one.csv || two.last_row != one.last_row || two.reported != one.reported))
+        __builtin_trap();
+    }
+  }
+  platform::PosixFileSystem().DeleteFile(path);
 }
 
 // The cell scan, the grid and the CSV from arbitrary bytes. The first line (up to LF) is taken as
@@ -65,6 +137,7 @@ inline void CellScan(const std::uint8_t* data, std::size_t size) {
   if (grid.row_count * (grid.column_count + 2) < (1 << 24)) {
     std::string csv = convert::GridToCsv(grid);
     if (csv.size() < static_cast<std::size_t>(grid.row_count) * 2) __builtin_trap();
+    RowsAgainstGrid(part, columns, csv, size);
   }
 }
 

@@ -123,6 +123,10 @@ const std::vector<SplitCase>& Cases() {
        R"(<row r="1"><c r="A1"><v>a</v></c></row><row r="x"><c r="B1"><v>b</v></c></row>)"
        R"(<row r="2"><c r="A2"><v>c</v></c></row>)",
        false},
+      {"a row tag without a number after a numbered one", "B",
+       R"(<row r="1"><c r="A1"><v>a</v></c></row><row><c r="A2"><v>b</v></c></row>)"
+       R"(<row r="x"><c r="B3"><v>c</v></c></row><row r="4"><c r="B4"><v>d</v></c></row>)",
+       false},
       {"a cut-off part", "B",
        R"(<row r="1"><c r="A1"><v>a</v></c></row><row r="2"><c r="A2"><v>b</v></c></row><row r="3"><c r="B3"><v>cu)",
        false},

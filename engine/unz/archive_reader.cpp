@@ -242,6 +242,10 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryF
   std::string converted;
   HeaderAt h;
   CentralEntry e;
+  // The layout every writer produces, checked as the headers go by, spares the bounds a second
+  // pass over the directory.
+  std::uint64_t previous_end = 0;
+  std::size_t awaiting_next = SIZE_MAX;  // the kept entry whose next offset is still to come
   while (reader.Consumed() < size) {
     if (!LocateHeader(reader, h)) {
       if (reader.ReadFailed()) return ReadOutcome::kReadFailed;
@@ -250,7 +254,14 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryF
       break;
     }
     ReadPlacement(dir, h, e);
-    if (e.offset_valid) dir.recovery_start = std::max(dir.recovery_start, e.local_offset + 1);
+    if (e.offset_valid) {
+      dir.recovery_start = std::max(dir.recovery_start, e.local_offset + 1);
+      const Extent extent = ExtentOf(e);
+      if (extent.offset < previous_end) dir.listed_in_order = false;
+      previous_end = extent.end;
+      if (awaiting_next != SIZE_MAX) dir.entries[awaiting_next].next_offset = extent.offset;
+      awaiting_next = SIZE_MAX;
+    }
     const bool oem = HasOemName(h);
     std::string_view name = h.name;
     if (oem) {
@@ -262,6 +273,8 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryF
       dir.owned_names.emplace_back(name);
       e.name = dir.owned_names.back();
       e.ordinal = dir.listed;
+      e.next_offset = UINT64_MAX;
+      if (e.offset_valid) awaiting_next = dir.entries.size();
       dir.entries.push_back(e);
     }
     reader.Skip(h.length);

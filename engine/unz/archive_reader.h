@@ -28,6 +28,9 @@ struct CentralEntry {
   bool offset_valid = true;        // false when the corrected offset falls outside the file
   bool sizes_unknown = false;      // recovered without sizes or CRC: bound by the data present
   std::size_t ordinal = 0;         // its place among all entries: directory order, then recovered
+  // The local offset of the next listed entry whose offset lies in the file; UINT64_MAX for the
+  // last. Its bound when the directory lists its entries in order.
+  std::uint64_t next_offset = UINT64_MAX;
 };
 
 // Where an entry's stored bytes may lie: its local header up to the end of its compressed data.
@@ -56,6 +59,9 @@ struct Directory {
   std::uint64_t damage_offset = 0;
   bool no_directory = false;  // no end record: every entry came from the local scan
   std::size_t recovered = 0;  // entries added from local headers
+  // Every listed entry (whose offset lies in the file) ends before the next one begins, in
+  // directory order: no two overlap, and each is bounded by the next one.
+  bool listed_in_order = true;
 };
 
 enum class ReadOutcome { kOk, kReadFailed, kNoEndRecord };

@@ -77,6 +77,15 @@ bool ComputeEntryBounds(const ByteSource& source, const Directory& dir,
                         std::size_t pairwise_limit) {
   bounds.overlaps.assign(dir.entries.size(), false);
   bounds.limits.assign(dir.entries.size(), dir.directory_offset);
+  if (dir.listed_in_order && dir.recovered == 0) {
+    // Entries in order, none reaching into the next: each is bounded by the next, and none
+    // overlaps another, as a pass over them all would find.
+    for (std::size_t index : selected) {
+      const CentralEntry& e = dir.entries[index];
+      if (e.offset_valid) bounds.limits[index] = std::min(e.next_offset, dir.directory_offset);
+    }
+    return true;
+  }
   return selected.size() <= pairwise_limit ? PairwiseBounds(source, dir, selected, bounds)
                                            : SweptBounds(source, dir, selected, bounds);
 }

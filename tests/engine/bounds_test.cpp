@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/unz/archive_reader.h"
@@ -50,21 +52,36 @@ TEST(EntryBounds, PairwiseAndSweptAgree) {
       {"last onto first", Redirect(clean, 4, 0, 0)},
       {"offset outside", outside.bytes},
   };
+  // Every entry kept, or only some: the bounds of the kept ones are measured against all.
+  const std::vector<std::pair<const char*, unz::EntryFilter>> filters = {
+      {"all kept", [](std::string_view) { return true; }},
+      {"odd ones kept",
+       [](std::string_view name) { return name == "f1.txt" || name == "f3.txt"; }},
+  };
   for (const BoundsCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    unz::MemorySource source(c.archive);
-    unz::Directory dir;
-    ASSERT_EQ(unz::ReadDirectory(source, dir, [](std::string_view) { return true; }),
-              unz::ReadOutcome::kOk);
-    std::vector<std::size_t> all(dir.entries.size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-    unz::EntryBounds pairwise, swept;
-    ASSERT_TRUE(unz::ComputeEntryBounds(source, dir, all, pairwise, all.size()));
-    ASSERT_TRUE(unz::ComputeEntryBounds(source, dir, all, swept, 0));
-    EXPECT_EQ(pairwise.overlaps, swept.overlaps);
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (!pairwise.overlaps[i]) {
-        EXPECT_EQ(pairwise.limits[i], swept.limits[i]) << i;
+    for (const auto& [kept, filter] : filters) {
+      SCOPED_TRACE(std::string(c.what) + ", " + kept);
+      unz::MemorySource source(c.archive);
+      unz::Directory dir;
+      ASSERT_EQ(unz::ReadDirectory(source, dir, filter), unz::ReadOutcome::kOk);
+      std::vector<std::size_t> all(dir.entries.size());
+      for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+      // The directory read in order gives the bounds at once; the passes must agree with it.
+      unz::EntryBounds at_once, pairwise, swept;
+      ASSERT_TRUE(unz::ComputeEntryBounds(source, dir, all, at_once));
+      const bool in_order = dir.listed_in_order;
+      EXPECT_EQ(in_order, std::string_view(c.what) == "clean" ||
+                              std::string_view(c.what) == "offset outside");
+      dir.listed_in_order = false;
+      ASSERT_TRUE(unz::ComputeEntryBounds(source, dir, all, pairwise, all.size()));
+      ASSERT_TRUE(unz::ComputeEntryBounds(source, dir, all, swept, 0));
+      EXPECT_EQ(pairwise.overlaps, swept.overlaps);
+      EXPECT_EQ(at_once.overlaps, pairwise.overlaps);
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!pairwise.overlaps[i]) {
+          EXPECT_EQ(pairwise.limits[i], swept.limits[i]) << i;
+          EXPECT_EQ(at_once.limits[i], pairwise.limits[i]) << i;
+        }
       }
     }
   }

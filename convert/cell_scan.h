@@ -292,10 +292,16 @@ class CellScan {
       cell_column_ = std::min(std::max(cursor_, next_column_), kMaxGridColumns + 1);
       next_column_ = cell_column_ + 1;
     } else {
+      // The reference's column, worked out once for the value that follows.
       std::size_t letters = 0;
-      while (letters < cell_ref_.size() && cell_ref_[letters] >= 'A' && cell_ref_[letters] <= 'Z')
+      int column = 0;
+      while (letters < cell_ref_.size() && cell_ref_[letters] >= 'A' && cell_ref_[letters] <= 'Z') {
+        if (letters < 3) column = column * 26 + (cell_ref_[letters] - 'A' + 1);
         ++letters;
-      int column = ColumnOfTitle(cell_ref_.substr(0, letters));
+      }
+      if (letters == 0 || letters > 3) column = 0;  // no column title
+      ref_letters_ = letters;
+      ref_column_ = column;
       if (column > 0) next_column_ = column + 1;
     }
   }
@@ -460,11 +466,11 @@ class CellScan {
     if (cell_ref_.empty()) {
       column = cell_column_;
     } else {
-      std::size_t letters = 0;
-      while (letters < cell_ref_.size() && cell_ref_[letters] >= 'A' && cell_ref_[letters] <= 'Z')
-        ++letters;
-      column = ColumnOfTitle(cell_ref_.substr(0, letters));
-      if (cell_ref_.substr(letters) != std::string_view(row_digits_, row_digits_size_)) return 0;
+      column = ref_column_;
+      const std::string_view digits = cell_ref_.substr(ref_letters_);
+      if (digits.size() != row_digits_size_) return 0;
+      for (std::size_t k = 0; k < digits.size(); ++k)
+        if (digits[k] != row_digits_[k]) return 0;
     }
     if (column < cursor_ || column < 1 || column > kMaxGridColumns) return 0;
     return column;
@@ -497,6 +503,8 @@ class CellScan {
   int next_column_ = 1;           // column after the latest cell element of the row
   int cell_column_ = 1;           // column of the latest cell element that has no reference
   std::string_view cell_ref_;
+  std::size_t ref_letters_ = 0;  // the column letters that begin cell_ref_
+  int ref_column_ = 0;           // their column; 0 when they are no column title
   std::string_view cell_type_;
   bool shared_flag_ = false;
 

@@ -42,9 +42,6 @@ std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
   return scan.LastRow();
 }
 
-namespace {
-
-// SheetDataStart over a stream: reads on until the tag is found or the part ends.
 std::size_t FindSheetDataStart(SheetStream& stream) {
   constexpr std::string_view kName = "sheetData";
   std::size_t pos = 0;
@@ -70,6 +67,8 @@ std::size_t FindSheetDataStart(SheetStream& stream) {
   }
 }
 
+
+namespace {
 
 template <typename Sink>
 StreamScan ScanStreamInto(SheetStream& stream, Sink& sink, IRowListener* listener,

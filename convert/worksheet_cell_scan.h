@@ -31,6 +31,10 @@ std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
 class SheetStream;
 class CsvRowStream;
 
+// SheetDataStart over a part read as it goes: reads on until the tag is found; npos when the part
+// has none. The position is one in what the stream holds.
+std::size_t FindSheetDataStart(SheetStream& stream);
+
 struct StreamScan {
   bool complete = false;        // false: scan the part whole, into an empty grid
   std::int64_t last_row = 0;

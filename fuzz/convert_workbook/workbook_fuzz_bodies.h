@@ -60,7 +60,12 @@ inline RowScan ScanIntoRows(const std::string& path, const std::string& folder, 
   convert::CsvRowStream rows(fields);
   if (!rows.Open(folder, columns)) return result;
   RecordedRows recorded;
-  const std::size_t start = convert::SheetDataStart(stream.Held());
+  // Where the scan begins, as the whole scan finds it: the sheet data, or the part's first byte.
+  std::size_t start = convert::FindSheetDataStart(stream);
+  if (start == std::string_view::npos) {
+    if (stream.Open(path) != convert::SheetLoadResult::kLoaded) return result;
+    start = 0;
+  }
   const convert::StreamScan scan =
       convert::ScanRowsInHalves(stream, start, rows, &recorded, 64, split);
   result.written = scan.complete && rows.Finish(scan.last_row);

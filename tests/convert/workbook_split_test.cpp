@@ -43,7 +43,7 @@ Result Scan(const std::string& path, const std::string& folder, int width,
   convert::SheetStream stream(stretch);
   EXPECT_EQ(stream.Open(path), convert::SheetLoadResult::kLoaded);
   EXPECT_TRUE(rows.Open(folder, width));
-  const std::size_t start = convert::SheetDataStart(stream.Held());
+  const std::size_t start = convert::FindSheetDataStart(stream);
   RecordedRows recorded;
   const convert::StreamScan scan =
       convert::ScanRowsInHalves(stream, start, rows, &recorded, 256, split);

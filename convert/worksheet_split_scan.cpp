@@ -2,6 +2,7 @@
 #include "convert/worksheet_split_scan.h"
 
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -83,17 +84,25 @@ StreamScan ScanRowsInHalves(SheetStream& stream, std::size_t start, CsvRowStream
   StreamScan outcome;
   RowSink sink(rows);
   CellScan scan(stream.Held(), &stream, unit_room, sink, listener, 0);
-  if (!split || split->offset <= stream.HeldOffset() + start) {
+  LaterHalf half(rows.Fields());
+  // Joined however this scope is left, an exception from the first scan included.
+  std::jthread helper;
+  if (split && split->offset > stream.HeldOffset() + start) {
+    try {
+      helper = std::jthread([&stream, &split, &rows, unit_room, &half] {
+        try {
+          ScanLaterHalf(stream.Path(), *split, rows.Folder(), rows.Width(), unit_room, half);
+        } catch (...) {
+          half.usable = false;  // memory ran out: the first scan goes on alone
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: one scan does it all.
+    }
+  }
+  if (!helper.joinable()) {
     outcome.complete = scan.Run(start);
   } else {
-    LaterHalf half(rows.Fields());
-    std::thread helper([&stream, &split, &rows, unit_room, &half] {
-      try {
-        ScanLaterHalf(stream.Path(), *split, rows.Folder(), rows.Width(), unit_room, half);
-      } catch (...) {
-        half.usable = false;  // memory ran out: the first scan goes on alone
-      }
-    });
     scan.StopAt(split->offset);
     bool complete = scan.Run(start);
     helper.join();

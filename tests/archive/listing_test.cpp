@@ -553,6 +553,37 @@ TEST(Listing, EntriesReadInAnyOrderAcrossLongHeaders) {
   EXPECT_EQ(listed[0].FileName, "d/0.txt");
 }
 
+TEST(Listing, FolderEntriesLeftOutAnywhereAmongManyEntries) {
+  // Folder entries between files, and a long run of them, wherever the list's blocks begin and
+  // end: with folders left out or kept, every walk must give the listed entries in order.
+  std::vector<ZipEntrySpec> entries;
+  for (int i = 0; i < 400; ++i) {
+    const bool folder = i % 5 == 3 || (i >= 150 && i < 290);
+    const std::string n = std::to_string(i);
+    entries.push_back(folder ? ZipEntrySpec{.name = "f" + n + "/", .data = ""}
+                             : ZipEntrySpec{.name = "f/" + n + ".txt", .data = n, .method = 0});
+  }
+  test_support::TempFolder folder;
+  const std::string path = WriteArchive(folder, "folders.zip", ZipBytes(entries));
+  for (const bool keep_folders : {false, true}) {
+    SCOPED_TRACE(keep_folders ? "folders kept" : "folders left out");
+    std::vector<std::string> expected;
+    for (const ZipEntrySpec& e : entries)
+      if (keep_folders || e.name.back() != '/') expected.push_back(e.name);
+    Harness h;
+    h.zip.UseDirOnlyEntries = keep_folders;
+    h.zip.SetZipFileName(path);
+    EXPECT_EQ(h.Names(), expected);
+    const archive::ZipDirEntries& listed = h.zip.DirEntries();
+    ASSERT_EQ(listed.size(), expected.size());
+    std::string scratch;
+    for (std::size_t i = expected.size(); i-- > 0;)
+      ASSERT_EQ(listed.NameAt(i, scratch), expected[i]) << i;
+    for (std::size_t i = 0; i < expected.size(); i += 37)  // jumping about
+      ASSERT_EQ(listed[expected.size() - 1 - i].FileName, expected[expected.size() - 1 - i]);
+  }
+}
+
 TEST(Listing, ArchiveCutShortAfterListingGivesEmptyEntries) {
   test_support::TempFolder folder;
   const std::string bytes = ZipBytes(ThreeEntries());

@@ -294,12 +294,9 @@ class CellScan {
     } else {
       // The reference's column, worked out once for the value that follows.
       std::size_t letters = 0;
-      int column = 0;
-      while (letters < cell_ref_.size() && cell_ref_[letters] >= 'A' && cell_ref_[letters] <= 'Z') {
-        if (letters < 3) column = column * 26 + (cell_ref_[letters] - 'A' + 1);
+      while (letters < cell_ref_.size() && cell_ref_[letters] >= 'A' && cell_ref_[letters] <= 'Z')
         ++letters;
-      }
-      if (letters == 0 || letters > 3) column = 0;  // no column title
+      const int column = ColumnOfTitle(cell_ref_.substr(0, letters));
       ref_letters_ = letters;
       ref_column_ = column;
       if (column > 0) next_column_ = column + 1;

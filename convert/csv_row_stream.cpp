@@ -165,8 +165,7 @@ bool CsvRowStream::Fail() {
   return false;
 }
 
-void CsvRowStream::EmptyLine() {
-  const std::size_t commas = static_cast<std::size_t>(width_);
+void CsvRowStream::EndLine(std::size_t commas) {
   char* out = Room(commas + 2);
   std::memset(out, ',', commas);
   std::memcpy(out + commas, "\r\n", 2);
@@ -174,13 +173,10 @@ void CsvRowStream::EmptyLine() {
   if (used_ >= kFlushSize) Flush();
 }
 
+void CsvRowStream::EmptyLine() { EndLine(static_cast<std::size_t>(width_)); }
+
 void CsvRowStream::EndOpenRow() {
-  const std::size_t commas =
-      width_ >= next_column_ ? static_cast<std::size_t>(width_ - next_column_ + 1) : 0;
-  char* out = Room(commas + 2);
-  std::memset(out, ',', commas);
-  std::memcpy(out + commas, "\r\n", 2);
-  used_ += commas + 2;
+  EndLine(width_ >= next_column_ ? static_cast<std::size_t>(width_ - next_column_ + 1) : 0);
   line_open_ = false;
 }
 

@@ -75,6 +75,8 @@ class CsvRowStream {
   bool MoveTo(std::int64_t row, int column);
   // Writes `field`, already in its CSV form, and its comma.
   void PutField(std::string_view field);
+  // Writes `commas` empty fields and the line end.
+  void EndLine(std::size_t commas);
   void EmptyLine();
   void EndOpenRow();
   // Where `bytes` more can be written.

@@ -68,27 +68,17 @@ std::size_t FindSheetDataStart(SheetStream& stream) {
 }
 
 
-namespace {
-
-template <typename Sink>
-StreamScan ScanStreamInto(SheetStream& stream, Sink& sink, IRowListener* listener,
-                          std::size_t unit_room) {
+StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
+                           SheetGrid& grid, IRowListener* listener, std::size_t unit_room) {
   StreamScan outcome;
   const std::size_t start = FindSheetDataStart(stream);
   if (start == std::string_view::npos) return outcome;  // scanned from its first byte, whole
+  GridSink sink(grid, shared_strings);
   CellScan scan(stream.Held(), &stream, unit_room, sink, listener, 0);
   outcome.complete = scan.Run(start);
   outcome.last_row = scan.LastRow();
   outcome.rows_reported = scan.RowsReported();
   return outcome;
-}
-
-}  // namespace
-
-StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
-                           SheetGrid& grid, IRowListener* listener, std::size_t unit_room) {
-  GridSink sink(grid, shared_strings);
-  return ScanStreamInto(stream, sink, listener, unit_room);
 }
 
 StreamScan ScanSheetStream(SheetStream& stream, CsvRowStream& rows, IRowListener* listener,

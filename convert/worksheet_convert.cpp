@@ -106,10 +106,6 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
     grid.title = SheetTitle(lists.SheetNameList, s, entries[s]);
     grid.name = "VTree" + std::to_string(s + 1);
     int dimension_columns = DimensionColumns(dimensions[s].column_letters);
-    // Room for the declared rows at once: address space only, until rows fill it.
-    const std::int64_t declared_rows = DimensionRows(dimensions[s].row_part);
-    if (declared_rows > 0)
-      grid.rows.reserve(static_cast<std::size_t>(std::min(declared_rows, kMaxGridRows)));
     progress.StartSheet();
 
     // The part is read as the scan goes; only a part the stream cannot take is held whole.
@@ -126,6 +122,10 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
     // A sheet with a declared width is written line by line as it is scanned, into a file that
     // takes its name only when complete; one the lines cannot take is read again into a grid.
     const bool by_rows = dimension_columns > 0 && rows.Open(context.TargetDir, dimension_columns);
+    // A grid has room for the declared rows at once: address space only, until rows fill it.
+    const std::int64_t declared_rows = DimensionRows(dimensions[s].row_part);
+    if (!by_rows && declared_rows > 0)
+      grid.rows.reserve(static_cast<std::size_t>(std::min(declared_rows, kMaxGridRows)));
     StreamScan streamed =
         by_rows ? ScanSheetStream(stream, rows, &progress)
                 : ScanSheetStream(stream, lists.SharedStringTable, grid, &progress);

@@ -190,27 +190,40 @@ void ReadCentralDirectory(const ByteSource& source, std::int64_t offset, const E
     if (!reader.Peek(count, bytes)) throw ZipError(failure);
     reader.Skip(count);
   };
+  std::string converted;
   for (std::uint64_t n = 0; n < end.total_entries; ++n) {
     const std::uint64_t position = reader.Consumed();
     // Places are kept in 32 bits: a directory beyond 4 GiB is read no further.
     if (position > UINT32_MAX) throw ZipError(kMsgCentralHeaderRead);
     take(zipformat::kCentralHeaderSize, kMsgCentralHeaderRead);
-    if (zipformat::Le32At(bytes.data()) != zipformat::kCentralHeaderSignature)
+    const auto* fixed = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (zipformat::Le32At(fixed) != zipformat::kCentralHeaderSignature)
       throw ZipError(kMsgCentralSignature);
-    const std::size_t name_length = zipformat::Le16At(bytes.data() + 28);
-    const std::size_t extra_length = zipformat::Le16At(bytes.data() + 30);
-    const std::size_t comment_length = zipformat::Le16At(bytes.data() + 32);
-    take(name_length, kMsgCentralNameRead);
+    const std::uint8_t made_by_version = fixed[4];
+    const std::uint8_t host_system = fixed[5];
+    const std::uint16_t flags = zipformat::Le16At(fixed + 8);
+    const std::size_t name_length = zipformat::Le16At(fixed + 28);
+    const std::size_t extra_length = zipformat::Le16At(fixed + 30);
+    const std::size_t comment_length = zipformat::Le16At(fixed + 32);
+    std::string_view variable;
+    if (!reader.Peek(name_length + extra_length + comment_length, variable)) {
+      // Cut off: the failure names the first part that is missing.
+      take(name_length, kMsgCentralNameRead);
+      take(extra_length, kMsgSeekReadingArchive);
+      take(comment_length, kMsgCommentRead);
+      throw ZipError(kMsgCentralHeaderRead);  // read whole only on a second try: the file moves
+    }
+    reader.Skip(variable.size());
+    const std::string_view name = variable.substr(0, name_length);
     // Code page 437 keeps the ASCII delimiters, so the stored bytes tell a folder entry.
-    const bool folder_only = platform::IsFolderEntryName(bytes);
-    take(extra_length, kMsgSeekReadingArchive);
-    take(comment_length, kMsgCommentRead);
-
-    if (folder_only) {
+    if (platform::IsFolderEntryName(name)) {
       ++state.skipped;
       if (!use_dir_only_entries) continue;
     }
     entries.AddListed(static_cast<std::uint32_t>(position));
+    if (state.on_listed != nullptr) {
+      (*state.on_listed)(EntryNameView(name, made_by_version, host_system, flags, converted));
+    }
   }
 }
 

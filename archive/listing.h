@@ -37,6 +37,7 @@ struct ListingState {
   std::uint16_t disk_number = 0;
   std::string zip_comment;
   int skipped = 0;
+  const EntryListedEvent* on_listed = nullptr;  // told of each entry the directory adds
 };
 
 using NoticeFn = std::function<void(int number)>;

@@ -58,6 +58,7 @@ void TZipArchive::Impl::ClearListing() {
 
 void TZipArchive::Impl::List() {
   ClearListing();
+  if (owner.OnEntryListed) listing.on_listed = &owner.OnEntryListed;
   const std::string path = zip_file_name;
   if (path.empty() || !files.FileExists(path)) return;
   const std::string full = platform::MakeAbsolute(path, files.CurrentFolder());

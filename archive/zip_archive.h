@@ -44,6 +44,8 @@ using ProgressEvent = std::function<void(ProgressType ProgrType, const std::stri
                                          std::uint32_t FileSize)>;
 using ItemProgressEvent =
     std::function<void(const std::string& Item, std::uint32_t TotalSize, int PerCent)>;
+// An entry as the listing adds it: its FileName, in listing order.
+using EntryListedEvent = std::function<void(std::string_view FileName)>;
 using PasswordErrorEvent =
     std::function<void(bool IsZipAction, std::string& NewPassword, const std::string& ForFile,
                        std::uint32_t& RepeatCount, PasswordButton& Action)>;
@@ -103,6 +105,9 @@ class TZipArchive {
   ProgressEvent OnProgress;
   ItemProgressEvent OnItemProgress;
   PasswordErrorEvent OnPasswordError;
+  // Lets a caller look at each name while the directory is being read, so that a selection
+  // over a large archive needs no second pass over its directory.
+  EntryListedEvent OnEntryListed;
 
  private:
   struct Impl;

@@ -62,7 +62,15 @@ void TfrmMain::DocsalvDispatch(std::string_view path) {
 }
 
 void TfrmMain::BarezipDispatch(std::string_view path) {
+  // The specifications are matched as the directory is read, which spares the selection a
+  // second pass over a directory of many entries.
+  listed_selection_.reset();
+  if (state_.SpecsGiven) {
+    listed_selection_.emplace(state_.SpecifiedFileList);
+    ZipArchive1.OnEntryListed = [this](std::string_view name) { listed_selection_->Consider(name); };
+  }
   SetZipFile(path, false);
+  ZipArchive1.OnEntryListed = nullptr;
   if (!state_.LocationGiven) state_.TargetDir = platform::FolderPartOf(path);
   BeforeExtracting(state_.TargetDir, true, true, !state_.SpecsGiven);
 }

@@ -9,6 +9,7 @@
 
 #include "archive/zip_archive.h"
 #include "core/global_state.h"
+#include "core/spec_selection.h"
 #include "platform/platform.h"
 
 namespace core {
@@ -92,6 +93,8 @@ class TfrmMain {
   bool terminate_requested_ = false;
   bool close_requested_ = false;
   int component_calls_ = 0;  // depth of calls into the archive component
+  // The barezip selection, matched while the archive was listed.
+  std::optional<SpecSelection> listed_selection_;
 };
 
 }  // namespace core

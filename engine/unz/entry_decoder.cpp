@@ -51,7 +51,7 @@ class ZStream {
 }  // namespace
 
 EntryDecoder::EntryDecoder()
-    : whole_(libdeflate_alloc_decompressor()), fast_(std::make_unique<inflate_state>()) {
+    : whole_(libdeflate_alloc_decompressor()) {
   if (whole_ == nullptr) throw std::bad_alloc();
 }
 
@@ -165,6 +165,9 @@ DecodeResult EntryDecoder::InflateStreaming(const ByteSource& source, const Deco
 
 bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& request,
                                EntrySink& sink, Reporter& reporter, DecodeResult& result) {
+  // Made when a first entry streams, and left unfilled: the state is 85 KiB of fresh pages that
+  // a run of small entries never needs, and isal_inflate_init sets what a stream reads.
+  if (!fast_) fast_ = std::make_unique_for_overwrite<inflate_state>();
   inflate_state& s = *fast_;
   isal_inflate_init(&s);
   s.crc_flag = ISAL_DEFLATE;

@@ -4,14 +4,62 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace unz {
 namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 char FoldChar(char c) {
   if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
   if (c == '\\') return '/';
   return c;
+}
+
+// FoldChar on each of eight bytes at once. Bytes from 0x80 up stay as they are.
+std::uint64_t FoldWord(std::uint64_t x) {
+  const std::uint64_t low7 = x & ~kHighBits;
+  const std::uint64_t ascii = ~x & kHighBits;
+  // Adding 0x80 - c to a 7-bit byte sets its top bit exactly when the byte is c or more.
+  const std::uint64_t from_a = (low7 + kOnes * (0x80 - 'A')) & kHighBits;
+  const std::uint64_t past_z = (low7 + kOnes * (0x80 - 'Z' - 1)) & kHighBits;
+  x += (from_a & ~past_z & ascii) >> 2;  // 0x20 on each capital letter; no byte carries
+  const std::uint64_t diff = x ^ (kOnes * '\\');
+  const std::uint64_t nonzero = (((diff & ~kHighBits) + ~kHighBits) | diff) & kHighBits;
+  return x ^ (((~nonzero & kHighBits) >> 7) * ('\\' ^ '/'));
+}
+
+std::uint64_t WordAt(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// The `n` bytes at `p`, fewer than eight, padded with zero bytes (which fold to themselves).
+std::uint64_t ShortWordAt(const char* p, std::size_t n) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  return w;
+}
+
+// The folded last word of a name: its last eight bytes, or all of a shorter one.
+std::uint64_t FoldedTail(std::string_view name) {
+  const std::size_t n = name.size();
+  return FoldWord(n < 8 ? ShortWordAt(name.data(), n) : WordAt(name.data() + n - 8));
+}
+
+bool FoldedSame(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const std::size_t n = a.size();
+  if (n < 8) return FoldWord(ShortWordAt(a.data(), n)) == FoldWord(ShortWordAt(b.data(), n));
+  // The last word first: names in one folder mostly differ near their end.
+  if (FoldWord(WordAt(a.data() + n - 8)) != FoldWord(WordAt(b.data() + n - 8))) return false;
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    if (FoldWord(WordAt(a.data() + i)) != FoldWord(WordAt(b.data() + i))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -23,23 +71,22 @@ SpecMatcher::SpecMatcher(const std::vector<std::string>& specs) {
   }
   names_.reserve(specs.size());
   for (const std::string& spec : specs) {
-    if (spec.size() >= lengths_.size()) lengths_.resize(spec.size() + 1, false);
-    lengths_[spec.size()] = true;
+    if (spec.size() >= lengths_.size()) lengths_.resize(spec.size() + 1, 0);
+    lengths_[spec.size()] = 1;
     names_.insert(Fold(spec));
   }
   constexpr std::size_t kDirectLimit = 8;
-  if (names_.size() <= kDirectLimit) few_.assign(names_.begin(), names_.end());
+  if (names_.size() <= kDirectLimit) {
+    for (const std::string& name : names_) few_.push_back({FoldedTail(name), name});
+  }
 }
 
-bool SpecMatcher::Matches(std::string_view stored_name) const {
-  if (all_) return true;
-  if (stored_name.size() >= lengths_.size() || !lengths_[stored_name.size()]) return false;
-  if (!few_.empty()) {
-    const FoldedEqual equal;
-    return std::any_of(few_.begin(), few_.end(),
-                       [&](const std::string& spec) { return equal(stored_name, spec); });
-  }
-  return names_.find(stored_name) != names_.end();
+bool SpecMatcher::MatchesSameLength(std::string_view stored_name) const {
+  if (few_.empty()) return names_.find(stored_name) != names_.end();
+  const std::uint64_t tail = FoldedTail(stored_name);
+  return std::any_of(few_.begin(), few_.end(), [&](const Direct& spec) {
+    return spec.tail == tail && FoldedSame(stored_name, spec.folded);
+  });
 }
 
 std::string SpecMatcher::Fold(std::string_view name) {
@@ -49,18 +96,18 @@ std::string SpecMatcher::Fold(std::string_view name) {
 }
 
 std::size_t SpecMatcher::FoldedHash::operator()(std::string_view name) const {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (char c : name) {
-    hash ^= static_cast<unsigned char>(FoldChar(c));
-    hash *= 1099511628211ull;
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = name.size();
+  std::size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) hash = (hash ^ FoldWord(WordAt(name.data() + i))) * kMultiplier;
+  if (i < name.size()) {
+    hash = (hash ^ FoldWord(ShortWordAt(name.data() + i, name.size() - i))) * kMultiplier;
   }
-  return static_cast<std::size_t>(hash);
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
 bool SpecMatcher::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return FoldChar(x) == FoldChar(y); });
+  return FoldedSame(a, b);
 }
 
 }  // namespace unz

@@ -1,7 +1,9 @@
 // Decides which stored entries a run extracts: whole names, ASCII letter case ignored, "/" and
-// "\" alike, looked up in a hash set without building a folded copy of each name.
+// "\" alike, looked up in a hash set without building a folded copy of each name. Names are
+// folded and compared eight bytes at a time.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -13,7 +15,12 @@ class SpecMatcher {
  public:
   // No specifications, or a first one of "*.*", select every entry.
   explicit SpecMatcher(const std::vector<std::string>& specs);
-  bool Matches(std::string_view stored_name) const;
+  // Inline, as it runs for every listed entry: most names are turned away by their length.
+  bool Matches(std::string_view stored_name) const {
+    if (all_) return true;
+    if (stored_name.size() >= lengths_.size() || lengths_[stored_name.size()] == 0) return false;
+    return MatchesSameLength(stored_name);
+  }
   bool MatchesAll() const { return all_; }
 
   // The comparison form of a name: lower-case ASCII letters, every "\" made "/".
@@ -30,11 +37,17 @@ class SpecMatcher {
     bool operator()(std::string_view a, std::string_view b) const;
   };
 
+  bool MatchesSameLength(std::string_view stored_name) const;
+
   bool all_ = false;
-  std::vector<bool> lengths_;  // by length: whether any specification has it
-  // A few specifications are compared directly: most names differ within a few bytes, which
-  // is cheaper than hashing every byte.
-  std::vector<std::string> few_;
+  std::vector<unsigned char> lengths_;  // by length: 1 when a specification has it
+  // A few specifications are compared directly, each behind its folded last eight bytes (or
+  // fewer): most names differ there, which is cheaper than hashing every byte.
+  struct Direct {
+    std::uint64_t tail = 0;
+    std::string folded;
+  };
+  std::vector<Direct> few_;
   std::unordered_set<std::string, FoldedHash, FoldedEqual> names_;
 };
 

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/byte_source.h"
 #include "archive/listing.h"
@@ -21,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   archive::MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
   for (bool use_dir_only : {false, true}) {
     archive::ListingState state;
+    // The names a selection is told while the directory is read must be the list's own.
+    std::vector<std::string> told;
+    const archive::EntryListedEvent tell = [&told](std::string_view n) { told.emplace_back(n); };
+    state.on_listed = &tell;
     try {
       archive::ListSource(source, name, use_dir_only, state, [](int) {});
     } catch (const archive::ZipError& error) {
@@ -28,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const auto& e : state.entries) {
       if (e.FileName.size() > 4 * 65535u) __builtin_trap();
+    }
+    if (told.size() != state.entries.size()) __builtin_trap();
+    std::string scratch;
+    for (std::size_t i = 0; i < told.size(); ++i) {
+      if (state.entries.NameAt(i, scratch) != told[i]) __builtin_trap();
     }
   }
   return 0;

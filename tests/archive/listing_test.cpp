@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "archive/byte_source.h"
@@ -69,10 +70,15 @@ TEST_P(ListingCases, ConsoleMessagesAndEntries) {
   const std::string bytes = c.bytes();
   const std::string path = WriteArchive(folder, c.file_name, bytes);
   Harness h;
+  std::vector<std::string> told;  // what a selection sees while the directory is read
+  h.zip.OnEntryListed = [&told](std::string_view name) { told.emplace_back(name); };
   h.zip.SetZipFileName(path);
   EXPECT_EQ(h.console.text(), c.console);
   EXPECT_EQ(h.messages, c.messages);
   EXPECT_EQ(h.Names(), c.names);
+  // Every entry the directory listed was told, as the list names it; recovered ones come after.
+  ASSERT_EQ(told.size(), c.names.size() - static_cast<std::size_t>(h.zip.RecoveredCount()));
+  EXPECT_TRUE(std::equal(told.begin(), told.end(), c.names.begin()));
   if (!c.names.empty() || c.size_less != 0) {
     EXPECT_EQ(h.zip.ArchiveSize(), bytes.size() - static_cast<std::uint64_t>(c.size_less));
   }
@@ -532,9 +538,13 @@ TEST(Listing, EntriesReadInAnyOrderAcrossLongHeaders) {
   }
   test_support::TempFolder folder;
   Harness h;
+  std::vector<std::string> told;
+  h.zip.OnEntryListed = [&told](std::string_view name) { told.emplace_back(name); };
   h.zip.SetZipFileName(WriteArchive(folder, "long.zip", ZipBytes(entries)));
   const archive::ZipDirEntries& listed = h.zip.DirEntries();
   ASSERT_EQ(listed.size(), entries.size());
+  ASSERT_EQ(told.size(), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) ASSERT_EQ(told[i], entries[i].name) << i;
   std::size_t index = 0;
   for (const archive::ZipDirEntry& e : listed) {
     ASSERT_EQ(e.FileName, entries[index].name);
@@ -572,8 +582,11 @@ TEST(Listing, FolderEntriesLeftOutAnywhereAmongManyEntries) {
       if (keep_folders || e.name.back() != '/') expected.push_back(e.name);
     Harness h;
     h.zip.UseDirOnlyEntries = keep_folders;
+    std::vector<std::string> told;
+    h.zip.OnEntryListed = [&told](std::string_view name) { told.emplace_back(name); };
     h.zip.SetZipFileName(path);
     EXPECT_EQ(h.Names(), expected);
+    EXPECT_EQ(told, expected);
     const archive::ZipDirEntries& listed = h.zip.DirEntries();
     ASSERT_EQ(listed.size(), expected.size());
     std::string scratch;

@@ -142,6 +142,48 @@ TEST_F(BarezipCommandLine, Failures) {
   EXPECT_FALSE(std::filesystem::exists(Work("data/out")));
 }
 
+// Specifications are matched while the directory is read; entries recovered from local headers
+// after the directory broke off (or with no directory at all) must be matched just the same.
+TEST_F(BarezipCommandLine, SelectionReachesRecoveredEntries) {
+  const std::string whole = ZipBytes({{"a/one.txt", "1"},
+                                      {"b/two.txt", "2"},
+                                      {"a/three.txt", "3"},
+                                      {"c/Four.TXT", "4"},
+                                      {"five.txt", "5"}});
+  const std::size_t directory = whole.find("PK\x01\x02");
+  std::size_t third = directory;
+  for (int i = 0; i < 2; ++i) third = whole.find("PK\x01\x02", third + 4);
+  std::string broken_third = whole;
+  broken_third[third] = 'X';
+  struct Case {
+    std::string label;
+    std::string bytes;
+    std::string report;  // the listing's lines before the selection's
+  };
+  const std::vector<Case> cases = {
+      {"broken after two", broken_third,
+       "A central header signature is wrong\r\nEntries recovered from local headers: 3\r\n"},
+      {"no directory", whole.substr(0, directory + 10),
+       "This archive is not a valid Zip archive\r\nEntries recovered from local headers: 5\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(Work());
+    std::filesystem::create_directories(Work());
+    Write("a.zip", c.bytes);
+    const test_support::ProgramResult r =
+        Barezip({Work("a.zip"), "out", "ONE.txt", "nothing.txt", "a/three.txt", "c/", "a/three.txt"});
+    EXPECT_EQ(r.out.substr(0, r.out.find("\r\nError occurred")),
+              c.report +
+                  "Err: This specified file not found in contents of archive. Filename: "
+                  "nothing.txt\r\n")
+        << c.label;
+    EXPECT_EQ(Extracted(Tree()), (FileList{{"out/a/one.txt", "1"},
+                                           {"out/a/three.txt", "3"},
+                                           {"out/c/Four.TXT", "4"}}))
+        << c.label;
+  }
+}
+
 TEST_F(BarezipCommandLine, EntriesLeavingTheTargetAreRefusedOthersExtracted) {
   Write("data/a.zip", ZipBytes({{"../escape.txt", "bad"}, {"/tmp/abs.txt", "bad"}, {"ok.txt", "good"}}));
   test_support::ProgramResult r = Barezip({Work("data/a.zip"), "out"});

@@ -2,6 +2,7 @@
 // nothing, so a listing of 100,000 entries costs no more memory than the listing itself.
 #include "core/spec_selection.h"
 
+#include "platform/byte_scan.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -53,7 +54,8 @@ void SpecSelection::Consider(std::string_view stored_name) {
   const std::string_view folder = platform::ExtractFilePath(stored_name);
   std::string_view name = stored_name.substr(folder.size());
   // "*" never reaches a name part.
-  if (name.find('*') != std::string_view::npos) {
+  const bool starred = platform::ContainsByte(name, '*');
+  if (starred) {
     starless_.clear();
     for (char c : name)
       if (c != '*') starless_.push_back(c);
@@ -67,8 +69,13 @@ void SpecSelection::Consider(std::string_view stored_name) {
                EqualsLowered(folder.substr(0, spec.text.size()), spec.text);
         break;
       case Kind::kFullName:
-        // Only the first such entry is taken.
-        take = spec.matches.empty() && folder.size() + name.size() == spec.text.size() &&
+        // Only the first such entry is taken. A name without "*" is its stored name whole.
+        if (!spec.matches.empty()) break;
+        if (!starred) {
+          take = EqualsLowered(stored_name, spec.text);
+          break;
+        }
+        take = folder.size() + name.size() == spec.text.size() &&
                EqualsLowered(folder, std::string_view(spec.text).substr(0, folder.size())) &&
                EqualsLowered(name, std::string_view(spec.text).substr(folder.size()));
         break;

@@ -5,16 +5,6 @@ namespace platform {
 
 bool IsPathDelimiter(char c) { return c == kPathDelimiter; }
 
-std::string_view ExtractFilePath(std::string_view path) {
-  std::size_t pos = path.rfind(kPathDelimiter);
-  return pos == std::string_view::npos ? std::string_view{} : path.substr(0, pos + 1);
-}
-
-std::string_view ExtractFileName(std::string_view path) {
-  std::size_t pos = path.rfind(kPathDelimiter);
-  return pos == std::string_view::npos ? path : path.substr(pos + 1);
-}
-
 std::string_view ExtractFileExt(std::string_view path) {
   std::string_view name = ExtractFileName(path);
   std::size_t dot = name.rfind('.');
@@ -67,7 +57,7 @@ std::string NativeEntryName(std::string_view stored_name) {
 
 bool IsNativeEntryName(std::string_view stored_name) {
   const char other = kPathDelimiter == '/' ? '\\' : '/';
-  return stored_name.find(other) == std::string_view::npos;
+  return !ContainsByte(stored_name, other);
 }
 
 bool IsFolderEntryName(std::string_view stored_name) {

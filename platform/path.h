@@ -4,15 +4,24 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_scan.h"
+
 namespace platform {
 
 inline constexpr char kPathDelimiter = '/';
 
 bool IsPathDelimiter(char c);
-// Text up to and including the last delimiter; empty when there is none.
-std::string_view ExtractFilePath(std::string_view path);
+// Text up to and including the last delimiter; empty when there is none. Inline, as selections
+// run it on every entry name of a listing.
+inline std::string_view ExtractFilePath(std::string_view path) {
+  const std::size_t pos = FindLastByte(path, kPathDelimiter);
+  return pos == std::string_view::npos ? std::string_view{} : path.substr(0, pos + 1);
+}
 // Text after the last delimiter.
-std::string_view ExtractFileName(std::string_view path);
+inline std::string_view ExtractFileName(std::string_view path) {
+  const std::size_t pos = FindLastByte(path, kPathDelimiter);
+  return pos == std::string_view::npos ? path : path.substr(pos + 1);
+}
 // From the last "." of the file-name part to the end, dot included; empty when there is none.
 std::string_view ExtractFileExt(std::string_view path);
 // Folder of a path without its final delimiter, except for the root ("/x" gives "/", "a/b" gives "a").

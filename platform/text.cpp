@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/byte_scan.h"
+
 namespace platform {
 
 std::string LowerCase(std::string_view text) {
@@ -22,7 +24,20 @@ std::string UpperCase(std::string_view text) {
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
+  const std::size_t n = a.size();
+  if (n >= 8) {
+    using byte_scan::LowerAsciiWord;
+    using byte_scan::WordAt;
+    // The last word first: names in one folder mostly differ near their end.
+    if (LowerAsciiWord(WordAt(a.data() + n - 8)) != LowerAsciiWord(WordAt(b.data() + n - 8)))
+      return false;
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (LowerAsciiWord(WordAt(a.data() + i)) != LowerAsciiWord(WordAt(b.data() + i)))
+        return false;
+    }
+    return true;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
     char x = a[i], y = b[i];
     if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
     if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');

@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/byte_scan.h"
+
 namespace unz {
 namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 char FoldChar(char c) {
   if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
@@ -18,24 +17,14 @@ char FoldChar(char c) {
   return c;
 }
 
-// FoldChar on each of eight bytes at once. Bytes from 0x80 up stay as they are.
+// FoldChar on each of eight bytes at once.
 std::uint64_t FoldWord(std::uint64_t x) {
-  const std::uint64_t low7 = x & ~kHighBits;
-  const std::uint64_t ascii = ~x & kHighBits;
-  // Adding 0x80 - c to a 7-bit byte sets its top bit exactly when the byte is c or more.
-  const std::uint64_t from_a = (low7 + kOnes * (0x80 - 'A')) & kHighBits;
-  const std::uint64_t past_z = (low7 + kOnes * (0x80 - 'Z' - 1)) & kHighBits;
-  x += (from_a & ~past_z & ascii) >> 2;  // 0x20 on each capital letter; no byte carries
-  const std::uint64_t diff = x ^ (kOnes * '\\');
-  const std::uint64_t nonzero = (((diff & ~kHighBits) + ~kHighBits) | diff) & kHighBits;
-  return x ^ (((~nonzero & kHighBits) >> 7) * ('\\' ^ '/'));
+  const std::uint64_t lowered = platform::byte_scan::LowerAsciiWord(x);
+  const std::uint64_t backslashes = platform::byte_scan::BytesEqualTo(lowered, '\\');
+  return lowered ^ ((backslashes >> 7) * ('\\' ^ '/'));
 }
 
-std::uint64_t WordAt(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
+using platform::byte_scan::WordAt;
 
 // The `n` bytes at `p`, fewer than eight, padded with zero bytes (which fold to themselves).
 std::uint64_t ShortWordAt(const char* p, std::size_t n) {

@@ -101,6 +101,40 @@ TEST_F(BarezipCommandLine, SelectionKinds) {
   }
 }
 
+// A "*" never reaches a name part, so a stored name holding one is matched without it; in a
+// folder part it stays.
+TEST_F(BarezipCommandLine, StarsInStoredNames) {
+  struct Case {
+    std::string spec;
+    std::string out;
+    FileList files;
+  };
+  const std::string not_found = "Err: This specified file not found in contents of archive. Filename: ";
+  const std::vector<Case> cases = {
+      {"SUB/AB.TXT", "", {{"out/sub/ab.txt", "plain"}}},
+      {"ab.txt", "", {{"out/sub/ab.txt", "plain"}}},
+      {"sub/a*b.txt", not_found + "sub/a*b.txt\r\n", {}},
+      {"a*b.txt", not_found + "a*b.txt\r\n", {}},
+      {"x*/c.txt", "", {{"out/x*/c.txt", "c"}}},
+      {"x*/", "", {{"out/x*/c.txt", "c"}}},
+      {"*.txt", "", {{"out/sub/ab.txt", "plain"}, {"out/x*/c.txt", "c"}}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(Work());
+    std::filesystem::create_directories(Work());
+    Write("a.zip", ZipBytes({{"sub/a*b.txt", "ab"}, {"x*/c.txt", "c"}, {"sub/ab.txt", "plain"}}));
+    EXPECT_EQ(Barezip({Work("a.zip"), "out", c.spec}).out, c.out) << c.spec;
+    EXPECT_EQ(Extracted(Tree()), c.files) << c.spec;
+  }
+  // The selection finds the name without its "*" (no message); the engine, which takes stored
+  // names whole, has no entry of that name to write.
+  std::filesystem::remove_all(Work());
+  std::filesystem::create_directories(Work());
+  Write("a.zip", ZipBytes({{"sub/a*b.txt", "ab"}}));
+  EXPECT_EQ(Barezip({Work("a.zip"), "out", "sub/ab.txt"}).out, "");
+  EXPECT_EQ(Barezip({Work("a.zip"), "out", "ab.txt"}).out, "");
+}
+
 TEST_F(BarezipCommandLine, LocationsAndArchiveLookup) {
   Write("data/a.zip", ZipBytes({{"a.txt", "alpha"}, {"sub/b.txt", "beta"}}));
   // Position 2 without an extension is the location, created below the archive's folder.

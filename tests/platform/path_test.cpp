@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
+#include "platform/byte_scan.h"
+
 namespace platform {
 namespace {
 
@@ -34,3 +39,33 @@ TEST(Path, DrivesAbsoluteAndEntryNames) {
 
 }  // namespace
 }  // namespace platform
+
+namespace {
+
+// Names are searched eight bytes at a time: the sought byte at every place of texts shorter and
+// longer than a word, once and twice, among bytes that differ from it only in the top bit or
+// the lowest, must be found exactly where a plain loop finds it.
+TEST(ByteScan, FindsEveryPlaceAsAPlainLoopWould) {
+  for (const char sought : {'/', '*', '\\', '\x80', '\0'}) {
+    const char near[] = {static_cast<char>(sought ^ 0x80), static_cast<char>(sought ^ 1), 'a'};
+    for (std::size_t length = 0; length <= 20; ++length) {
+      for (const char filler : near) {
+        for (std::size_t first = 0; first <= length; ++first) {
+          for (std::size_t second = first; second <= length; ++second) {
+            std::string text(length, filler);
+            if (first < length) text[first] = sought;
+            if (second < length) text[second] = sought;
+            const std::string_view view(text);
+            ASSERT_EQ(platform::FindLastByte(view, sought), view.rfind(sought))
+                << length << " " << first << " " << second;
+            ASSERT_EQ(platform::ContainsByte(view, sought),
+                      view.find(sought) != std::string_view::npos)
+                << length << " " << first << " " << second;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace platform {
 namespace {
 
@@ -11,6 +13,26 @@ TEST(Text, LowerCaseTouchesAsciiOnly) {
   EXPECT_EQ(LowerCase("\xC3\x84rger"), "\xC3\x84rger");  // Ä stays as it is
   EXPECT_TRUE(SameTextIgnoringCase("ReadMe.TXT", "readme.txt"));
   EXPECT_FALSE(SameTextIgnoringCase("readme.txt", "readme.tx"));
+}
+
+// Texts are compared eight bytes at a time: every byte value against every other candidate at
+// every place of texts shorter and longer than a word must give what LowerCase gives.
+TEST(Text, SameTextIgnoringCaseAgreesWithLowerCaseEverywhere) {
+  const char probes[] = {'a', 'A', 'z', 'Z', '@', '[', '`', '{', '\xC1', '\xE1', '\0'};
+  for (std::size_t length = 1; length <= 19; ++length) {
+    for (std::size_t place = 0; place < length; ++place) {
+      for (const char probe : probes) {
+        std::string a(length, 'Q');
+        a[place] = probe;
+        for (int c = 0; c < 256; ++c) {
+          std::string b(length, 'q');
+          b[place] = static_cast<char>(c);
+          ASSERT_EQ(SameTextIgnoringCase(a, b), LowerCase(a) == LowerCase(b))
+              << length << " " << place << " " << c;
+        }
+      }
+    }
+  }
 }
 
 TEST(Text, Cp437NamesBecomeUtf8) {

@@ -9,9 +9,15 @@
 namespace core {
 namespace {
 
-// Compares `text` with `lower`, which is lower case already, without copying.
+// Compares `text` with `lower`, which is lower case already, without copying. The last eight
+// bytes are compared first, here, as most names of a listing differ there.
 bool EqualsLowered(std::string_view text, std::string_view lower) {
-  return text.size() == lower.size() && platform::SameTextIgnoringCase(text, lower);
+  if (text.size() != lower.size()) return false;
+  const std::size_t n = text.size();
+  if (n >= 8 && platform::byte_scan::LowerAsciiWord(platform::byte_scan::WordAt(text.data() + n - 8)) !=
+                    platform::byte_scan::WordAt(lower.data() + n - 8))
+    return false;
+  return platform::SameTextIgnoringCase(text, lower);
 }
 
 }  // namespace
@@ -51,16 +57,45 @@ bool SpecSelection::IsFolderPrefix(std::size_t spec) const {
 
 void SpecSelection::Consider(std::string_view stored_name) {
   ++considered_;
-  const std::string_view folder = platform::ExtractFilePath(stored_name);
-  std::string_view name = stored_name.substr(folder.size());
-  // "*" never reaches a name part.
-  const bool starred = platform::ContainsByte(name, '*');
-  if (starred) {
-    starless_.clear();
-    for (char c : name)
-      if (c != '*') starless_.push_back(c);
-    name = starless_;
+  if (platform::ContainsByte(stored_name, '*')) {
+    ConsiderStarred(stored_name);
+    return;
   }
+  // Without "*" the name is the stored name whole, and each kind is a comparison at one end of
+  // it: no split is needed to turn an entry away.
+  for (Spec& spec : specs_) {
+    bool take = false;
+    const std::size_t length = spec.text.size();
+    switch (spec.kind) {
+      case Kind::kFolderPrefix:
+        // The prefix ends in a delimiter, so a name that begins with it lies below it.
+        take = stored_name.size() >= length && EqualsLowered(stored_name.substr(0, length), spec.text);
+        break;
+      case Kind::kFullName:
+        take = spec.matches.empty() && EqualsLowered(stored_name, spec.text);
+        break;
+      case Kind::kExtensionPattern:
+        take = EqualsLowered(platform::ExtractFileExt(stored_name), spec.ext);
+        break;
+      case Kind::kPlainName:
+        // The specification holds no delimiter: the name part is the end of the stored name
+        // after a delimiter, or all of it.
+        take = stored_name.size() >= length &&
+               EqualsLowered(stored_name.substr(stored_name.size() - length), spec.text) &&
+               platform::ExtractFileName(stored_name).size() == length;
+        break;
+    }
+    if (take) spec.matches.emplace_back(stored_name);
+  }
+}
+
+void SpecSelection::ConsiderStarred(std::string_view stored_name) {
+  // "*" never reaches a name part; in a folder part it stays.
+  const std::string_view folder = platform::ExtractFilePath(stored_name);
+  starless_.clear();
+  for (char c : stored_name.substr(folder.size()))
+    if (c != '*') starless_.push_back(c);
+  const std::string_view name = starless_;
   for (Spec& spec : specs_) {
     bool take = false;
     switch (spec.kind) {
@@ -69,13 +104,8 @@ void SpecSelection::Consider(std::string_view stored_name) {
                EqualsLowered(folder.substr(0, spec.text.size()), spec.text);
         break;
       case Kind::kFullName:
-        // Only the first such entry is taken. A name without "*" is its stored name whole.
-        if (!spec.matches.empty()) break;
-        if (!starred) {
-          take = EqualsLowered(stored_name, spec.text);
-          break;
-        }
-        take = folder.size() + name.size() == spec.text.size() &&
+        // Only the first such entry is taken.
+        take = spec.matches.empty() && folder.size() + name.size() == spec.text.size() &&
                EqualsLowered(folder, std::string_view(spec.text).substr(0, folder.size())) &&
                EqualsLowered(name, std::string_view(spec.text).substr(folder.size()));
         break;

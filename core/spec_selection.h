@@ -37,10 +37,12 @@ class SpecSelection {
     TStringList matches;
   };
   static Spec Classify(std::string_view typed);
+  // The rare name that holds a "*": matched on its folder part and its name part without it.
+  void ConsiderStarred(std::string_view stored_name);
 
   std::vector<Spec> specs_;
   std::size_t considered_ = 0;
-  std::string starless_;  // reused for the rare name that holds a "*"
+  std::string starless_;  // reused for names that hold a "*"
 };
 
 }  // namespace core

@@ -55,11 +55,6 @@ std::string NativeEntryName(std::string_view stored_name) {
   return result;
 }
 
-bool IsNativeEntryName(std::string_view stored_name) {
-  const char other = kPathDelimiter == '/' ? '\\' : '/';
-  return !ContainsByte(stored_name, other);
-}
-
 bool IsFolderEntryName(std::string_view stored_name) {
   return stored_name.empty() || stored_name.back() == '/' || stored_name.back() == '\\';
 }

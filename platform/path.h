@@ -40,8 +40,11 @@ std::string FolderName(std::initializer_list<std::string_view> parts);
 std::string NativeEntryName(std::string_view stored_name);
 // The same, on a name already copied into `name`.
 void MakeNativeEntryName(std::string& name);
-// True when NativeEntryName would give the stored name back unchanged.
-bool IsNativeEntryName(std::string_view stored_name);
+// True when NativeEntryName would give the stored name back unchanged. Inline: the listing asks
+// it of every name.
+inline bool IsNativeEntryName(std::string_view stored_name) {
+  return !ContainsByte(stored_name, kPathDelimiter == '/' ? '\\' : '/');
+}
 // True when a stored (or native) entry name names only a folder: empty, or ending in "/" or "\".
 bool IsFolderEntryName(std::string_view stored_name);
 

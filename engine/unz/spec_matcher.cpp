@@ -1,8 +1,7 @@
-// Spec matching by hash lookup on folded bytes: the cost follows the entry count, and a name
-// whose length no specification has is turned away before it is hashed.
+// Spec matching on folded bytes, eight at a time: a few specifications are compared directly,
+// more are looked up by hash. A name whose length no specification has is turned away first.
 #include "engine/unz/spec_matcher.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -17,38 +16,11 @@ char FoldChar(char c) {
   return c;
 }
 
-// FoldChar on each of eight bytes at once.
-std::uint64_t FoldWord(std::uint64_t x) {
-  const std::uint64_t lowered = platform::byte_scan::LowerAsciiWord(x);
-  const std::uint64_t backslashes = platform::byte_scan::BytesEqualTo(lowered, '\\');
-  return lowered ^ ((backslashes >> 7) * ('\\' ^ '/'));
-}
-
-using platform::byte_scan::WordAt;
-
 // The `n` bytes at `p`, fewer than eight, padded with zero bytes (which fold to themselves).
 std::uint64_t ShortWordAt(const char* p, std::size_t n) {
   std::uint64_t w = 0;
   std::memcpy(&w, p, n);
   return w;
-}
-
-// The folded last word of a name: its last eight bytes, or all of a shorter one.
-std::uint64_t FoldedTail(std::string_view name) {
-  const std::size_t n = name.size();
-  return FoldWord(n < 8 ? ShortWordAt(name.data(), n) : WordAt(name.data() + n - 8));
-}
-
-bool FoldedSame(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const std::size_t n = a.size();
-  if (n < 8) return FoldWord(ShortWordAt(a.data(), n)) == FoldWord(ShortWordAt(b.data(), n));
-  // The last word first: names in one folder mostly differ near their end.
-  if (FoldWord(WordAt(a.data() + n - 8)) != FoldWord(WordAt(b.data() + n - 8))) return false;
-  for (std::size_t i = 0; i + 8 < n; i += 8) {
-    if (FoldWord(WordAt(a.data() + i)) != FoldWord(WordAt(b.data() + i))) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -70,12 +42,17 @@ SpecMatcher::SpecMatcher(const std::vector<std::string>& specs) {
   }
 }
 
-bool SpecMatcher::MatchesSameLength(std::string_view stored_name) const {
-  if (few_.empty()) return names_.find(stored_name) != names_.end();
-  const std::uint64_t tail = FoldedTail(stored_name);
-  return std::any_of(few_.begin(), few_.end(), [&](const Direct& spec) {
-    return spec.tail == tail && FoldedSame(stored_name, spec.folded);
-  });
+bool SpecMatcher::FoldedSame(std::string_view a, std::string_view b) {
+  using platform::byte_scan::WordAt;
+  if (a.size() != b.size()) return false;
+  const std::size_t n = a.size();
+  if (n < 8) return FoldWord(ShortWordAt(a.data(), n)) == FoldWord(ShortWordAt(b.data(), n));
+  // The last word first: names in one folder mostly differ near their end.
+  if (FoldWord(WordAt(a.data() + n - 8)) != FoldWord(WordAt(b.data() + n - 8))) return false;
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    if (FoldWord(WordAt(a.data() + i)) != FoldWord(WordAt(b.data() + i))) return false;
+  }
+  return true;
 }
 
 std::string SpecMatcher::Fold(std::string_view name) {
@@ -85,6 +62,7 @@ std::string SpecMatcher::Fold(std::string_view name) {
 }
 
 std::size_t SpecMatcher::FoldedHash::operator()(std::string_view name) const {
+  using platform::byte_scan::WordAt;
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   std::uint64_t hash = name.size();
   std::size_t i = 0;

@@ -4,10 +4,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#include "platform/byte_scan.h"
 
 namespace unz {
 
@@ -15,11 +18,17 @@ class SpecMatcher {
  public:
   // No specifications, or a first one of "*.*", select every entry.
   explicit SpecMatcher(const std::vector<std::string>& specs);
-  // Inline, as it runs for every listed entry: most names are turned away by their length.
+  // Inline, as it runs for every listed entry: most names are turned away by their length, and
+  // most of the rest by their last eight bytes.
   bool Matches(std::string_view stored_name) const {
     if (all_) return true;
     if (stored_name.size() >= lengths_.size() || lengths_[stored_name.size()] == 0) return false;
-    return MatchesSameLength(stored_name);
+    if (few_.empty()) return names_.find(stored_name) != names_.end();
+    const std::uint64_t tail = FoldedTail(stored_name);
+    for (const Direct& spec : few_) {
+      if (spec.tail == tail && FoldedSame(stored_name, spec.folded)) return true;
+    }
+    return false;
   }
   bool MatchesAll() const { return all_; }
 
@@ -37,7 +46,21 @@ class SpecMatcher {
     bool operator()(std::string_view a, std::string_view b) const;
   };
 
-  bool MatchesSameLength(std::string_view stored_name) const;
+  // FoldChar of the specification rules on each of eight bytes at once.
+  static std::uint64_t FoldWord(std::uint64_t word) {
+    const std::uint64_t lowered = platform::byte_scan::LowerAsciiWord(word);
+    const std::uint64_t backslashes = platform::byte_scan::BytesEqualTo(lowered, '\\');
+    return lowered ^ ((backslashes >> 7) * ('\\' ^ '/'));
+  }
+  // The folded last eight bytes of a name, or all of a shorter one padded with zero bytes.
+  static std::uint64_t FoldedTail(std::string_view name) {
+    const std::size_t n = name.size();
+    if (n >= 8) return FoldWord(platform::byte_scan::WordAt(name.data() + n - 8));
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data(), n);
+    return FoldWord(word);
+  }
+  static bool FoldedSame(std::string_view a, std::string_view b);
 
   bool all_ = false;
   std::vector<unsigned char> lengths_;  // by length: 1 when a specification has it

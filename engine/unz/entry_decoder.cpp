@@ -5,7 +5,6 @@
 // before the fault.
 #include "engine/unz/entry_decoder.h"
 
-#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -26,11 +25,9 @@ constexpr std::size_t kStoredChunk = 8u << 20;
 // Deflate cannot expand more than about 1032 to 1; a declared size beyond that is not sane.
 constexpr std::uint64_t kMaxRatio = 1032;
 
-// The entry CRC (the gzip polynomial), with ISA-L's folding routine: more than twice as fast here
-// as the alternatives, and a 60 MB part takes it once.
-std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-  return crc32_gzip_refl(crc, data, static_cast<std::uint64_t>(size));
-}
+// A run takes the CRC of this much with libdeflate before it loads ISA-L, whose CRC is four
+// times as fast: loading costs about what libdeflate takes for 4 MiB.
+constexpr std::uint64_t kFastCrcFrom = 4u << 20;
 
 class ZStream {
  public:
@@ -56,6 +53,12 @@ EntryDecoder::EntryDecoder()
 }
 
 EntryDecoder::~EntryDecoder() { libdeflate_free_decompressor(whole_); }
+
+std::uint32_t EntryDecoder::Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+  crc_bytes_ += size;
+  if (crc_bytes_ >= kFastCrcFrom && fast_library_.Load()) return fast_library_.Crc32(crc, data, size);
+  return static_cast<std::uint32_t>(libdeflate_crc32(crc, data, size));
+}
 
 DecodeResult EntryDecoder::Decode(const ByteSource& source, const DecodeRequest& request,
                                   EntrySink& sink, Reporter& reporter) {
@@ -167,9 +170,10 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
                                EntrySink& sink, Reporter& reporter, DecodeResult& result) {
   // Made when a first entry streams, and left unfilled: the state is 85 KiB of fresh pages that
   // a run of small entries never needs, and isal_inflate_init sets what a stream reads.
+  if (!fast_library_.Load()) return false;  // zlib streams it
   if (!fast_) fast_ = std::make_unique_for_overwrite<inflate_state>();
   inflate_state& s = *fast_;
-  isal_inflate_init(&s);
+  fast_library_.InflateInit(&s);
   s.crc_flag = ISAL_DEFLATE;
   std::uint8_t* const chunk_in = chunk_.Resize(kInputChunk);
   output_.Resize(kOutputChunk);
@@ -194,7 +198,7 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
     const std::uint32_t in_before = s.avail_in;
     s.next_out = output_.data();
     s.avail_out = static_cast<std::uint32_t>(output_.size());
-    const int rc = isal_inflate(&s);
+    const int rc = fast_library_.Inflate(&s);
     const std::size_t produced = output_.size() - s.avail_out;
     const std::uint64_t room = request.declared_size - result.written;
     const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(produced, room));

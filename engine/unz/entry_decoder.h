@@ -8,6 +8,7 @@
 
 #include "engine/unz/byte_source.h"
 #include "engine/unz/entry_sink.h"
+#include "engine/unz/fast_inflate_library.h"
 #include "engine/unz/reporter.h"
 #include "engine/unz/traditional_cipher.h"
 
@@ -87,8 +88,13 @@ class EntryDecoder {
                                 const std::uint8_t* preloaded, EntrySink& sink, Reporter& reporter,
                                 DecodeResult result);
 
+  // The entry CRC (the gzip polynomial), from whichever library is the faster to have.
+  std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
+
   libdeflate_decompressor* whole_ = nullptr;
+  FastInflateLibrary fast_library_;
   std::unique_ptr<inflate_state> fast_;
+  std::uint64_t crc_bytes_ = 0;
   ByteBuffer input_;
   ByteBuffer output_;
   ByteBuffer chunk_;

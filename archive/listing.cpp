@@ -211,7 +211,7 @@ void ReadCentralDirectory(const ByteSource& source, std::int64_t offset, const E
       take(name_length, kMsgCentralNameRead);
       take(extra_length, kMsgSeekReadingArchive);
       take(comment_length, kMsgCommentRead);
-      throw ZipError(kMsgCentralHeaderRead);  // read whole only on a second try: the file moves
+      throw ZipError(kMsgCentralHeaderRead);  // the pieces were there after all: the file changed
     }
     reader.Skip(variable.size());
     const std::string_view name = variable.substr(0, name_length);

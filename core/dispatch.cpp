@@ -67,7 +67,9 @@ void TfrmMain::BarezipDispatch(std::string_view path) {
   listed_selection_.reset();
   if (state_.SpecsGiven) {
     listed_selection_.emplace(state_.SpecifiedFileList);
-    ZipArchive1.OnEntryListed = [this](std::string_view name) { listed_selection_->Consider(name); };
+    ZipArchive1.OnEntryListed = [this](std::string_view name) {
+      listed_selection_->Consider(name);
+    };
   }
   SetZipFile(path, false);
   ZipArchive1.OnEntryListed = nullptr;

@@ -12,10 +12,11 @@ namespace {
 // Compares `text` with `lower`, which is lower case already, without copying. The last eight
 // bytes are compared first, here, as most names of a listing differ there.
 bool EqualsLowered(std::string_view text, std::string_view lower) {
+  using platform::byte_scan::LowerAsciiWord;
+  using platform::byte_scan::WordAt;
   if (text.size() != lower.size()) return false;
   const std::size_t n = text.size();
-  if (n >= 8 && platform::byte_scan::LowerAsciiWord(platform::byte_scan::WordAt(text.data() + n - 8)) !=
-                    platform::byte_scan::WordAt(lower.data() + n - 8))
+  if (n >= 8 && LowerAsciiWord(WordAt(text.data() + n - 8)) != WordAt(lower.data() + n - 8))
     return false;
   return platform::SameTextIgnoringCase(text, lower);
 }
@@ -69,7 +70,8 @@ void SpecSelection::Consider(std::string_view stored_name) {
     switch (spec.kind) {
       case Kind::kFolderPrefix:
         // The prefix ends in a delimiter, so a name that begins with it lies below it.
-        take = stored_name.size() >= length && EqualsLowered(stored_name.substr(0, length), spec.text);
+        take =
+            stored_name.size() >= length && EqualsLowered(stored_name.substr(0, length), spec.text);
         break;
       case Kind::kFullName:
         take = spec.matches.empty() && EqualsLowered(stored_name, spec.text);

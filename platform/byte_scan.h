@@ -67,7 +67,8 @@ inline bool ContainsByte(std::string_view text, char c) {
 inline std::size_t FindLastByte(std::string_view text, char c) {
   std::size_t end = text.size();
   for (; end >= 8; end -= 8) {
-    const std::uint64_t marks = byte_scan::BytesEqualTo(byte_scan::WordAt(text.data() + end - 8), c);
+    const std::uint64_t marks =
+        byte_scan::BytesEqualTo(byte_scan::WordAt(text.data() + end - 8), c);
     if (marks != 0) return end - 8 + byte_scan::LastMarkedByte(marks);
   }
   while (end > 0) {

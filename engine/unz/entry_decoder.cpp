@@ -47,8 +47,7 @@ class ZStream {
 
 }  // namespace
 
-EntryDecoder::EntryDecoder()
-    : whole_(libdeflate_alloc_decompressor()) {
+EntryDecoder::EntryDecoder() : whole_(libdeflate_alloc_decompressor()) {
   if (whole_ == nullptr) throw std::bad_alloc();
 }
 
@@ -56,7 +55,8 @@ EntryDecoder::~EntryDecoder() { libdeflate_free_decompressor(whole_); }
 
 std::uint32_t EntryDecoder::Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
   crc_bytes_ += size;
-  if (crc_bytes_ >= kFastCrcFrom && fast_library_.Load()) return fast_library_.Crc32(crc, data, size);
+  if (crc_bytes_ >= kFastCrcFrom && fast_library_.Load())
+    return fast_library_.Crc32(crc, data, size);
   return static_cast<std::uint32_t>(libdeflate_crc32(crc, data, size));
 }
 

@@ -66,7 +66,8 @@ std::size_t SpecMatcher::FoldedHash::operator()(std::string_view name) const {
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   std::uint64_t hash = name.size();
   std::size_t i = 0;
-  for (; i + 8 <= name.size(); i += 8) hash = (hash ^ FoldWord(WordAt(name.data() + i))) * kMultiplier;
+  for (; i + 8 <= name.size(); i += 8)
+    hash = (hash ^ FoldWord(WordAt(name.data() + i))) * kMultiplier;
   if (i < name.size()) {
     hash = (hash ^ FoldWord(ShortWordAt(name.data() + i, name.size() - i))) * kMultiplier;
   }

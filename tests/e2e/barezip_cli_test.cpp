@@ -109,7 +109,8 @@ TEST_F(BarezipCommandLine, StarsInStoredNames) {
     std::string out;
     FileList files;
   };
-  const std::string not_found = "Err: This specified file not found in contents of archive. Filename: ";
+  const std::string not_found =
+      "Err: This specified file not found in contents of archive. Filename: ";
   const std::vector<Case> cases = {
       {"SUB/AB.TXT", "", {{"out/sub/ab.txt", "plain"}}},
       {"ab.txt", "", {{"out/sub/ab.txt", "plain"}}},
@@ -204,16 +205,15 @@ TEST_F(BarezipCommandLine, SelectionReachesRecoveredEntries) {
     std::filesystem::remove_all(Work());
     std::filesystem::create_directories(Work());
     Write("a.zip", c.bytes);
-    const test_support::ProgramResult r =
-        Barezip({Work("a.zip"), "out", "ONE.txt", "nothing.txt", "a/three.txt", "c/", "a/three.txt"});
+    const test_support::ProgramResult r = Barezip(
+        {Work("a.zip"), "out", "ONE.txt", "nothing.txt", "a/three.txt", "c/", "a/three.txt"});
     EXPECT_EQ(r.out.substr(0, r.out.find("\r\nError occurred")),
               c.report +
                   "Err: This specified file not found in contents of archive. Filename: "
                   "nothing.txt\r\n")
         << c.label;
-    EXPECT_EQ(Extracted(Tree()), (FileList{{"out/a/one.txt", "1"},
-                                           {"out/a/three.txt", "3"},
-                                           {"out/c/Four.TXT", "4"}}))
+    EXPECT_EQ(Extracted(Tree()),
+              (FileList{{"out/a/one.txt", "1"}, {"out/a/three.txt", "3"}, {"out/c/Four.TXT", "4"}}))
         << c.label;
   }
 }

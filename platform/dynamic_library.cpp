@@ -31,6 +31,12 @@ bool DynamicLibrary::Load(std::string_view file, std::string* error) {
   return handle_ != nullptr;
 }
 
+bool DynamicLibrary::LoadFromSystem(std::string_view file) {
+  Unload();
+  handle_ = ::dlopen(std::string(file).c_str(), RTLD_NOW | RTLD_LOCAL);
+  return handle_ != nullptr;
+}
+
 void* DynamicLibrary::Symbol(const char* name) const {
   return handle_ ? ::dlsym(handle_, name) : nullptr;
 }

@@ -13,6 +13,9 @@ class DynamicLibrary {
   ~DynamicLibrary();
   // A bare file name is looked up by the system's ordinary search (and the program's run path).
   bool Load(std::string_view file, std::string* error = nullptr);
+  // A library of the system, found by the system's search alone, as for a program linked
+  // against it.
+  bool LoadFromSystem(std::string_view file);
   bool IsLoaded() const { return handle_ != nullptr; }
   void* Symbol(const char* name) const;
   void Unload();

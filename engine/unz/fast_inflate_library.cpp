@@ -10,7 +10,7 @@ namespace unz {
 bool FastInflateLibrary::Load() {
   if (tried_) return loaded_;
   tried_ = true;
-  if (!library_.Load("libisal.so.2")) return false;
+  if (!library_.LoadFromSystem("libisal.so.2")) return false;
   // The types come from the library's own header, so a changed signature fails to build.
   inflate_init_ =
       reinterpret_cast<decltype(&isal_inflate_init)>(library_.Symbol("isal_inflate_init"));

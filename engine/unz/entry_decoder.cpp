@@ -168,9 +168,9 @@ DecodeResult EntryDecoder::InflateStreaming(const ByteSource& source, const Deco
 
 bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& request,
                                EntrySink& sink, Reporter& reporter, DecodeResult& result) {
+  if (!fast_library_.Load()) return false;  // zlib streams it
   // Made when a first entry streams, and left unfilled: the state is 85 KiB of fresh pages that
   // a run of small entries never needs, and isal_inflate_init sets what a stream reads.
-  if (!fast_library_.Load()) return false;  // zlib streams it
   if (!fast_) fast_ = std::make_unique_for_overwrite<inflate_state>();
   inflate_state& s = *fast_;
   fast_library_.InflateInit(&s);

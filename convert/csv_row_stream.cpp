@@ -12,7 +12,9 @@
 namespace convert {
 namespace {
 
-constexpr std::size_t kFlushSize = 1 << 20;
+// Small: the buffer is fresh memory, whose first touch costs more on the machines we run on than
+// the extra writes a small buffer needs.
+constexpr std::size_t kFlushSize = 64 << 10;
 
 bool IsVast(std::int64_t rows, int columns) {
   return static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns) > kMaxPaddedCells;

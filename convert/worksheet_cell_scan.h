@@ -46,7 +46,7 @@ struct StreamScan {
 // reads on when less than `unit_room` bytes are held; a tag whose text runs to the end of what
 // is held may have been cut, and the scan gives up (and says so), as it does for a part without
 // a sheetData tag. The row reports it passed on are counted.
-inline constexpr std::size_t kDefaultUnitRoom = 256 * 1024;
+inline constexpr std::size_t kDefaultUnitRoom = 128 * 1024;
 StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
                            SheetGrid& grid, IRowListener* listener,
                            std::size_t unit_room = kDefaultUnitRoom);

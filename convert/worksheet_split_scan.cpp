@@ -18,11 +18,33 @@ namespace {
 using cell_scan::CellScan;
 using cell_scan::RowSink;
 
-// Row reports of the later half, passed on once its lines are taken.
+// Row reports of the later half, passed on once its lines are taken. Rows nearly always come
+// one after another, so they are kept as runs of numbers: a list of every row would cost a
+// long sheet fresh memory, which is dear here.
 class RecordedRows final : public IRowListener {
  public:
-  void RowReached(std::int64_t row_number) override { rows.push_back(row_number); }
-  std::vector<std::int64_t> rows;
+  void RowReached(std::int64_t row_number) override {
+    ++count_;
+    if (!runs_.empty() && runs_.back().first + runs_.back().length == row_number) {
+      ++runs_.back().length;
+    } else {
+      runs_.push_back({row_number, 1});
+    }
+  }
+  void PassOn(IRowListener& listener) const {
+    for (const Run& run : runs_) {
+      for (std::int64_t k = 0; k < run.length; ++k) listener.RowReached(run.first + k);
+    }
+  }
+  std::size_t Count() const { return count_; }
+
+ private:
+  struct Run {
+    std::int64_t first;
+    std::int64_t length;
+  };
+  std::vector<Run> runs_;
+  std::size_t count_ = 0;
 };
 
 // What the second thread leaves for the first.
@@ -114,11 +136,11 @@ StreamScan ScanRowsInHalves(SheetStream& stream, std::size_t start, CsvRowStream
                         !half.used_earlier_cell && scan.PointerRow() <= half.lowest_aimed_row;
       if (fits && rows.Append(half.rows)) {
         if (listener != nullptr)
-          for (std::int64_t row : half.reported.rows) listener->RowReached(row);
+          half.reported.PassOn(*listener);
         outcome.complete = true;
         outcome.halves_joined = true;
         outcome.last_row = half.last_row;
-        outcome.rows_reported = scan.RowsReported() + half.reported.rows.size();
+        outcome.rows_reported = scan.RowsReported() + half.reported.Count();
         return outcome;
       }
       complete = scan.Resume();

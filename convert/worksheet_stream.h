@@ -13,8 +13,9 @@ namespace convert {
 
 class SheetStream {
  public:
-  // A window of a few stretches stays in the processor's cache between the read and the scan.
-  static constexpr std::size_t kDefaultStretch = 256 * 1024;
+  // A window of a few stretches stays in the processor's cache between the read and the scan,
+  // and costs few fresh pages.
+  static constexpr std::size_t kDefaultStretch = 128 * 1024;
   explicit SheetStream(std::size_t stretch = kDefaultStretch);
   // Opens the part and reads its first stretch; with `from`, the part is read from that byte on.
   SheetLoadResult Open(std::string_view path, std::uint64_t from = 0);

@@ -108,10 +108,11 @@ class CellScan {
 
   // What a scan that began at a row tag took from the state before it, so a scan of a part's
   // later half can be checked against the scan of its earlier half: the row number its first row
-  // tag gave from its own attribute (-1: none), whether a value or inline string came before its first cell element (and so
-  // took the earlier cell's reference and type), and the lowest row a value was aimed at.
+  // tag gave from its own attribute (-1: none), whether a value or inline string came before its
+  // first cell element or its first row tag (and so belonged to the earlier cell or row), and
+  // the lowest row a value was aimed at.
   std::int64_t FirstTagRow() const { return first_tag_row_; }
-  bool UsedEarlierCell() const { return used_earlier_cell_; }
+  bool UsedEarlierState() const { return used_earlier_state_; }
   std::int64_t LowestAimedRow() const { return lowest_aimed_row_; }
   // Rows before this one take no more values.
   std::int64_t PointerRow() const { return pointer_row_; }
@@ -338,7 +339,7 @@ class CellScan {
   }
 
   void NoteCellUse() {
-    if (!cell_seen_) used_earlier_cell_ = true;
+    if (!cell_seen_ || !row_tag_seen_) used_earlier_state_ = true;
   }
   bool IsInlineStringCell() {
     NoteCellUse();
@@ -487,7 +488,7 @@ class CellScan {
   bool row_tag_seen_ = false;
   std::int64_t first_tag_row_ = -1;
   bool cell_seen_ = false;
-  bool used_earlier_cell_ = false;
+  bool used_earlier_state_ = false;
   std::int64_t lowest_aimed_row_ = std::numeric_limits<std::int64_t>::max();
   std::string kept_ref_;
   std::string kept_type_;

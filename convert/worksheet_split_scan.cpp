@@ -55,7 +55,7 @@ struct LaterHalf {
   bool usable = false;  // scanned to the end and its lines written out
   std::int64_t last_row = 0;
   std::int64_t first_tag_row = -1;
-  bool used_earlier_cell = true;
+  bool used_earlier_state = true;
   std::int64_t lowest_aimed_row = 0;
 };
 
@@ -69,7 +69,7 @@ void ScanLaterHalf(const std::string& path, const SplitPoint& split, const std::
   const bool complete = scan.Run(0) && !stream.ReadFailed();
   half.last_row = scan.LastRow();
   half.first_tag_row = scan.FirstTagRow();
-  half.used_earlier_cell = scan.UsedEarlierCell();
+  half.used_earlier_state = scan.UsedEarlierState();
   half.lowest_aimed_row = scan.LowestAimedRow();
   half.usable = complete && half.rows.Hold();
 }
@@ -130,10 +130,10 @@ StreamScan ScanRowsInHalves(SheetStream& stream, std::size_t start, CsvRowStream
     helper.join();
     if (complete && scan.Stopped()) {
       // The later half stands for the rest of this scan when it began where this one stopped,
-      // at the same row, owed nothing to the cell before it, and aimed at no row this scan has
-      // already passed.
+      // at the same row, owed nothing to the cell or row before it, and aimed at no row this
+      // scan has already passed.
       const bool fits = half.usable && half.first_tag_row == split->row &&
-                        !half.used_earlier_cell && scan.PointerRow() <= half.lowest_aimed_row;
+                        !half.used_earlier_state && scan.PointerRow() <= half.lowest_aimed_row;
       if (fits && rows.Append(half.rows)) {
         if (listener != nullptr)
           half.reported.PassOn(*listener);

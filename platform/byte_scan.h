@@ -20,6 +20,13 @@ inline std::uint64_t WordAt(const char* p) {
   return w;
 }
 
+// The `n` bytes at `p`, fewer than eight, as a word padded with zero bytes.
+inline std::uint64_t ShortWordAt(const char* p, std::size_t n) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  return w;
+}
+
 // The top bit of each byte of `word` that equals `c`, and no other bit. No byte carries into
 // the next, so the answer is exact.
 inline std::uint64_t BytesEqualTo(std::uint64_t word, char c) {

@@ -163,7 +163,6 @@ void ReadFields(const HeaderAt& h, CentralEntry& e) {
   e.external_attributes = zipformat::Le32At(h.fixed + 38);
 }
 
-
 }  // namespace
 
 std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir) {

@@ -3,7 +3,6 @@
 #include "engine/unz/spec_matcher.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "platform/byte_scan.h"
 
@@ -16,12 +15,8 @@ char FoldChar(char c) {
   return c;
 }
 
-// The `n` bytes at `p`, fewer than eight, padded with zero bytes (which fold to themselves).
-std::uint64_t ShortWordAt(const char* p, std::size_t n) {
-  std::uint64_t w = 0;
-  std::memcpy(&w, p, n);
-  return w;
-}
+// Zero bytes, which pad short words, fold to themselves.
+using platform::byte_scan::ShortWordAt;
 
 }  // namespace
 

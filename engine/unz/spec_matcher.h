@@ -4,7 +4,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -55,10 +54,8 @@ class SpecMatcher {
   // The folded last eight bytes of a name, or all of a shorter one padded with zero bytes.
   static std::uint64_t FoldedTail(std::string_view name) {
     const std::size_t n = name.size();
-    if (n >= 8) return FoldWord(platform::byte_scan::WordAt(name.data() + n - 8));
-    std::uint64_t word = 0;
-    std::memcpy(&word, name.data(), n);
-    return FoldWord(word);
+    return FoldWord(n >= 8 ? platform::byte_scan::WordAt(name.data() + n - 8)
+                           : platform::byte_scan::ShortWordAt(name.data(), n));
   }
   static bool FoldedSame(std::string_view a, std::string_view b);
 

@@ -84,7 +84,9 @@ class CellScan {
   CellScan(std::string_view text, SheetStream* stream, std::size_t unit_room, Sink& sink,
            IRowListener* listener, std::size_t quiet_rows)
       : text_(text), stream_(stream), unit_room_(unit_room), sink_(sink), listener_(listener),
-        quiet_rows_(quiet_rows) {}
+        quiet_rows_(quiet_rows) {
+    SetLimits();
+  }
 
   // False when a streamed scan met a tag too long for its window, or the sink refused a value.
   bool Run(std::size_t start) {
@@ -124,7 +126,7 @@ class CellScan {
 
   bool Loop() {
     for (;;) {
-      if (Streaming() && text_.size() - pos_ < unit_room_) ReadOn();
+      if (pos_ >= read_on_from_) ReadOn();
       if (pos_ >= text_.size()) break;
       // Tags mostly follow each other directly: a look at the next few bytes saves a call.
       const std::size_t near_end = std::min(text_.size(), pos_ + 8);
@@ -148,7 +150,7 @@ class CellScan {
       }
       ++pos_;
       Tag();
-      if (refused_ || (Streaming() && pos_ + kEndMargin > text_.size())) return false;
+      if (refused_ || pos_ >= margin_from_) return false;
     }
     // A part cut off inside an inline string still gives what was read of it.
     if (in_inline_) PlaceInline();
@@ -170,6 +172,22 @@ class CellScan {
     keep(cell_type_, kept_type_);
     pos_ -= stream_->ReadOn(pos_);
     text_ = stream_->Held();
+    SetLimits();
+  }
+
+  // Where the cursor calls for more of a streamed part: within `unit_room_` of the end of what
+  // is held (ReadOn), or within kEndMargin of it after a tag (the tag was too long to take).
+  // Whole texts and the last stretch of a part never do.
+  void SetLimits() {
+    constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+    if (!Streaming()) {
+      read_on_from_ = kNever;
+      margin_from_ = kNever;
+      return;
+    }
+    const std::size_t size = text_.size();
+    read_on_from_ = size >= unit_room_ ? size - unit_room_ + 1 : 0;
+    margin_from_ = size >= kEndMargin ? size - kEndMargin + 1 : 0;
   }
 
 
@@ -310,7 +328,10 @@ class CellScan {
     bool numbered = false;  // the tag gave its own number, whatever came before it
     in_inline_ = false;
     bool has_r = false;
-    while (pos_ < text_.size() && text_[pos_] != '>') {
+    for (;;) {
+      // Only "r" and the tag's end mean anything here.
+      while (pos_ < text_.size() && text_[pos_] != '>' && text_[pos_] != 'r') ++pos_;
+      if (pos_ >= text_.size() || text_[pos_] == '>') break;
       std::string_view value;
       if (QuotedAttribute('r', value) && !value.empty()) {
         // A row number cut off by the end of the text is no row number: taking "297" of a cut
@@ -409,6 +430,12 @@ class CellScan {
     } else {
       Place(text, false);
     }
+    // Nearly every value ends its cell at once; the two end tags mean nothing here and are
+    // stepped over without a turn of the loop.
+    constexpr std::string_view kCellEnd = "</v></c>";
+    if (text_.size() - pos_ >= kCellEnd.size() &&
+        std::memcmp(text_.data() + pos_, kCellEnd.data(), kCellEnd.size()) == 0)
+      pos_ += kCellEnd.size();
   }
 
   void InlineStart() {
@@ -477,6 +504,8 @@ class CellScan {
   std::string_view text_;
   SheetStream* stream_;
   std::size_t unit_room_;  // a streamed scan reads on when less is left before a tag
+  std::size_t read_on_from_ = 0;
+  std::size_t margin_from_ = 0;
   Sink& sink_;
   bool refused_ = false;
   IRowListener* listener_;

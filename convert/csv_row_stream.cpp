@@ -32,6 +32,7 @@ CsvFieldTable::CsvFieldTable(const std::vector<std::string>& strings) {
     AppendCsvField(text, fields_);
     ends_.push_back(fields_.size());
   }
+  fields_.append(kShortField, '\0');
 }
 
 bool CsvRowStream::Open(std::string_view folder, int width) {
@@ -55,7 +56,7 @@ bool CsvRowStream::OpenTail(std::string_view folder, int width) {
   return opened;
 }
 
-bool CsvRowStream::MoveTo(std::int64_t row, int column) {
+bool CsvRowStream::MoveFurther(std::int64_t row, int column) {
   if (failed_ || column < 1 || column > width_ || row < open_row_) return Fail();
   if (row > open_row_) {
     // Past the padding bound the grid would cut the columns after the last value; only a line
@@ -108,7 +109,17 @@ bool CsvRowStream::Put(std::int64_t row, int column, std::string_view value) {
 bool CsvRowStream::PutShared(std::int64_t row, int column, std::int64_t index) {
   if (!MoveTo(row, column)) return false;
   const bool in_table = index >= 0 && static_cast<std::uint64_t>(index) < fields_.size();
-  PutField(in_table ? fields_.Field(static_cast<std::size_t>(index)) : std::string_view());
+  if (!in_table) {
+    PutField({});
+  } else if (const std::string_view field = fields_.Field(static_cast<std::size_t>(index));
+             field.size() < CsvFieldTable::kShortField) {
+    char* out = Room(CsvFieldTable::kShortField);
+    std::memcpy(out, field.data(), CsvFieldTable::kShortField);
+    out[field.size()] = ',';
+    used_ += field.size() + 1;
+  } else {
+    PutField(field);
+  }
   if (used_ >= kFlushSize) Flush();
   return !failed_;
 }

@@ -18,6 +18,9 @@ namespace convert {
 class CsvFieldTable {
  public:
   explicit CsvFieldTable(const std::vector<std::string>& strings);
+  // Every field can be read as kShortField bytes, past its end: a short field is copied as one
+  // fixed-size block instead of by a call into the C library.
+  static constexpr std::size_t kShortField = 16;
   std::size_t size() const { return ends_.size(); }
   std::string_view Field(std::size_t index) const {
     const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
@@ -71,8 +74,16 @@ class CsvRowStream {
  private:
   bool Fail();
   // Ends the lines before `row` and writes the empty fields before `column`; false when the
-  // lines cannot take a value there.
-  bool MoveTo(std::int64_t row, int column);
+  // lines cannot take a value there. Inline for the next column of the open line, where nearly
+  // every value goes.
+  bool MoveTo(std::int64_t row, int column) {
+    if (row != open_row_ || column != next_column_ || !line_open_ || failed_ || column > width_)
+      return MoveFurther(row, column);
+    next_column_ = column + 1;
+    if (last_column_ < column) last_column_ = column;
+    return true;
+  }
+  bool MoveFurther(std::int64_t row, int column);
   // Writes `field`, already in its CSV form, and its comma.
   void PutField(std::string_view field);
   // Writes `commas` empty fields and the line end.

@@ -29,15 +29,6 @@ std::string ColumnTitle(int column) {
   return title;
 }
 
-int ColumnOfTitle(std::string_view letters) {
-  if (letters.empty() || letters.size() > 3) return 0;
-  int column = 0;
-  for (char c : letters) {
-    if (c < 'A' || c > 'Z') return 0;
-    column = column * 26 + (c - 'A' + 1);
-  }
-  return column;
-}
 
 std::string_view TextStore::Keep(std::string_view text) {
   if (text.empty()) return {};

@@ -65,7 +65,15 @@ struct SheetGrid {
 // Spreadsheet column letters for 1 to 18278 ("A", "Z", "AA", "ZZZ"); empty outside that range.
 std::string ColumnTitle(int column);
 // The column whose title is `letters` (upper-case A to Z only, one to three of them); 0 when
-// `letters` is no column title.
-int ColumnOfTitle(std::string_view letters);
+// `letters` is no column title. Inline: the cell scan runs it on every cell.
+inline int ColumnOfTitle(std::string_view letters) {
+  if (letters.empty() || letters.size() > 3) return 0;
+  int column = 0;
+  for (char c : letters) {
+    if (c < 'A' || c > 'Z') return 0;
+    column = column * 26 + (c - 'A' + 1);
+  }
+  return column;
+}
 
 }  // namespace convert

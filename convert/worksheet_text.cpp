@@ -76,16 +76,4 @@ void AppendDecodedXmlText(std::string_view text, std::string& out) {
   if (pos < text.size()) out.append(text.substr(pos));
 }
 
-bool ParseBoundedWhole(std::string_view text, std::int64_t limit, std::int64_t& value) {
-  if (text.empty()) return false;
-  std::int64_t result = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    result = result * 10 + (c - '0');
-    if (result > limit) return false;
-  }
-  value = result;
-  return true;
-}
-
 }  // namespace convert

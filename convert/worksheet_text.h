@@ -20,7 +20,17 @@ inline std::string_view LocalName(std::string_view name) {
 void AppendDecodedXmlText(std::string_view text, std::string& out);
 
 // A plain decimal whole number (digits only, at least one). Values above `limit` are refused
-// rather than parsed, so no input can overflow.
-bool ParseBoundedWhole(std::string_view text, std::int64_t limit, std::int64_t& value);
+// rather than parsed, so no input can overflow. Inline: the cell scan runs it on every value.
+inline bool ParseBoundedWhole(std::string_view text, std::int64_t limit, std::int64_t& value) {
+  if (text.empty()) return false;
+  std::int64_t result = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + (c - '0');
+    if (result > limit) return false;
+  }
+  value = result;
+  return true;
+}
 
 }  // namespace convert

@@ -83,7 +83,11 @@ class CellScan {
  public:
   CellScan(std::string_view text, SheetStream* stream, std::size_t unit_room, Sink& sink,
            IRowListener* listener, std::size_t quiet_rows)
-      : text_(text), stream_(stream), unit_room_(unit_room), sink_(sink), listener_(listener),
+      : text_(text),
+        stream_(stream),
+        unit_room_(unit_room),
+        sink_(sink),
+        listener_(listener),
         quiet_rows_(quiet_rows) {
     SetLimits();
   }
@@ -189,7 +193,6 @@ class CellScan {
     read_on_from_ = size >= unit_room_ ? size - unit_room_ + 1 : 0;
     margin_from_ = size >= kEndMargin ? size - kEndMargin + 1 : 0;
   }
-
 
   char At(std::size_t p) const { return p < text_.size() ? text_[p] : '\0'; }
 

@@ -29,7 +29,6 @@ std::string ColumnTitle(int column) {
   return title;
 }
 
-
 std::string_view TextStore::Keep(std::string_view text) {
   if (text.empty()) return {};
   constexpr std::size_t kBlock = std::size_t{1} << 20;

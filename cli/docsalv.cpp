@@ -7,6 +7,7 @@
 #include "convert/xml_parser.h"
 #include "core/frm_main.h"
 #include "platform/path.h"
+#include "platform/process_heap.h"
 #include "platform/text.h"
 
 namespace {
@@ -91,6 +92,7 @@ void RunDocsalv(int argc, char** argv, platform::Services& services) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::PrepareProcessHeap();
   platform::RealServices real;
   try {
     RunDocsalv(argc, argv, real.services);

@@ -1,0 +1,14 @@
+// The process heap set up for programs that fill megabytes of fresh memory in a fraction of a
+// second: on the virtual machines they often run on, the first touch of each 4 KiB page costs a
+// fault of 10 µs or more, which comes to a tenth of a workbook's conversion.
+#pragma once
+
+namespace platform {
+
+// Makes the heap grow in large steps and keep what is freed, so buffers are reused instead of
+// mapped afresh, and asks for its room to be backed by huge pages, so a few faults fill
+// megabytes. Call once, first thing in main, before any thread starts. Harmless where the
+// allocator or the system takes none of it.
+void PrepareProcessHeap();
+
+}  // namespace platform

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/frm_main.h"
+#include "platform/process_heap.h"
 #include "platform/path.h"
 
 namespace {
@@ -103,6 +104,7 @@ void RunBarezip(int argc, char** argv, platform::Services& services) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::PrepareProcessHeap();
   platform::RealServices real;
   try {
     RunBarezip(argc, argv, real.services);

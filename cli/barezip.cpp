@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "core/frm_main.h"
-#include "platform/process_heap.h"
 #include "platform/path.h"
+#include "platform/process_heap.h"
 
 namespace {
 

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "engine/include/zip_format.h"
+#include "engine/unz/write_behind.h"
 
 namespace unz {
 namespace {
@@ -176,7 +178,29 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
   fast_library_.InflateInit(&s);
   s.crc_flag = ISAL_DEFLATE;
   std::uint8_t* const chunk_in = chunk_.Resize(kInputChunk);
-  output_.Resize(kOutputChunk);
+  // A large entry is written behind the inflater, which fills the two output buffers by turns.
+  std::optional<WriteBehind> behind;
+  std::uint8_t* outputs[2] = {output_.Resize(kOutputChunk), nullptr};
+  if (WriteBehind::WorthIt(request.declared_size)) {
+    outputs[1] = output_behind_.Resize(kOutputChunk);
+    behind.emplace(sink, [this](std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+      return Crc32(crc, data, size);
+    });
+  }
+  int turn = 0;
+  std::uint64_t handed = 0;   // output bytes handed to the sink, written or on their way
+  std::size_t in_flight = 0;  // of those, the ones the write-behind has not yet confirmed
+  // Waits for the write-behind and takes what it wrote into `result`; false when a write failed.
+  auto settle = [&]() {
+    if (!behind) return true;
+    const bool ok = behind->Wait();
+    if (ok) reporter.Progress(in_flight);
+    in_flight = 0;
+    result.written = behind->written();
+    result.crc32 = behind->crc32();
+    if (!ok) result.fault = DecodeFault::kWriteFailed;
+    return ok;
+  };
   std::uint64_t consumed = 0;
   bool input_ended = false;
   for (;;) {
@@ -186,7 +210,7 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
       const std::int64_t got =
           want > 0 ? source.ReadAt(request.data_offset + consumed, chunk_in, want) : 0;
       if (got < 0) {
-        result.fault = DecodeFault::kReadFailed;
+        if (settle()) result.fault = DecodeFault::kReadFailed;
         return true;
       }
       const std::size_t n = static_cast<std::size_t>(got);
@@ -196,32 +220,42 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
       if (n < want || consumed >= request.available) input_ended = true;
     }
     const std::uint32_t in_before = s.avail_in;
-    s.next_out = output_.data();
-    s.avail_out = static_cast<std::uint32_t>(output_.size());
+    std::uint8_t* const out = outputs[turn];
+    s.next_out = out;
+    s.avail_out = static_cast<std::uint32_t>(kOutputChunk);
     const int rc = fast_library_.Inflate(&s);
-    const std::size_t produced = output_.size() - s.avail_out;
-    const std::uint64_t room = request.declared_size - result.written;
+    const std::size_t produced = kOutputChunk - s.avail_out;
+    const std::uint64_t room = request.declared_size - handed;
     const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(produced, room));
     if (keep > 0) {
-      if (!sink.Write(output_.data(), keep)) {
-        result.fault = DecodeFault::kWriteFailed;
-        return true;
+      if (behind) {
+        if (!settle()) return true;
+        behind->Post(out, keep);
+        in_flight = keep;
+        turn ^= 1;
+      } else {
+        if (!sink.Write(out, keep)) {
+          result.fault = DecodeFault::kWriteFailed;
+          return true;
+        }
+        result.crc32 = Crc32(result.crc32, out, keep);
+        result.written += keep;
+        reporter.Progress(keep);
       }
-      result.crc32 = Crc32(result.crc32, output_.data(), keep);
-      result.written += keep;
-      reporter.Progress(keep);
+      handed += keep;
     }
     if (produced > keep) {
-      result.fault = DecodeFault::kTooLarge;
+      if (settle()) result.fault = DecodeFault::kTooLarge;
       return true;
     }
-    if (rc < 0) return false;  // damaged here: zlib salvages
+    if (rc < 0) return !settle();  // damaged here: zlib salvages
     if (s.block_state == ISAL_BLOCK_FINISH) {
-      if (result.written < request.declared_size) result.fault = DecodeFault::kShort;
+      if (settle() && result.written < request.declared_size) result.fault = DecodeFault::kShort;
       return true;
     }
     // No more input and nothing more coming out: the stream is unfinished.
-    if (produced == 0 && s.avail_in == in_before && (s.avail_in > 0 || input_ended)) return false;
+    if (produced == 0 && s.avail_in == in_before && (s.avail_in > 0 || input_ended))
+      return !settle();
   }
 }
 

@@ -97,6 +97,7 @@ class EntryDecoder {
   std::uint64_t crc_bytes_ = 0;
   ByteBuffer input_;
   ByteBuffer output_;
+  ByteBuffer output_behind_;  // the second output buffer of a write-behind
   ByteBuffer chunk_;
 };
 

@@ -323,6 +323,13 @@ class CellScan {
       ref_column_ = column;
       if (column > 0) next_column_ = column + 1;
     }
+    // Nearly every cell goes straight on to its value: taken here without a turn of the loop,
+    // where the window still holds room for a whole tag, as the loop would make sure.
+    if (pos_ < read_on_from_ && text_.size() - pos_ > 3 && text_[pos_] == '<' &&
+        text_[pos_ + 1] == 'v' && text_[pos_ + 2] == '>') {
+      pos_ += 2;
+      ValueElement();
+    }
   }
 
   void RowElement() {

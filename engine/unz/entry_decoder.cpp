@@ -21,8 +21,10 @@ namespace unz {
 namespace {
 
 constexpr std::size_t kInputChunk = 256u << 10;
-// Small enough to stay in cache between the decoder and the writer, and few fresh pages.
-constexpr std::size_t kOutputChunk = 256u << 10;
+// Large enough that the decoder seldom meets the end of its output (its slower careful path) and
+// the writer makes few calls; small enough to stay in cache until it is written. 256 KiB took
+// 3.5 % more instructions to extract an 82 MB part.
+constexpr std::size_t kOutputChunk = 1u << 20;
 constexpr std::size_t kStoredChunk = 8u << 20;
 // Deflate cannot expand more than about 1032 to 1; a declared size beyond that is not sane.
 constexpr std::uint64_t kMaxRatio = 1032;

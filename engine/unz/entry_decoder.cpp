@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <system_error>
 
 #include "engine/include/zip_format.h"
 #include "engine/unz/write_behind.h"
@@ -184,10 +185,14 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
   std::optional<WriteBehind> behind;
   std::uint8_t* outputs[2] = {output_.Resize(kOutputChunk), nullptr};
   if (WriteBehind::WorthIt(request.declared_size)) {
-    outputs[1] = output_behind_.Resize(kOutputChunk);
-    behind.emplace(sink, [this](std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-      return Crc32(crc, data, size);
-    });
+    try {
+      behind.emplace(sink, [this](std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+        return Crc32(crc, data, size);
+      });
+      outputs[1] = output_behind_.Resize(kOutputChunk);
+    } catch (const std::system_error&) {
+      // No thread to be had: the entry is written here, as a small one is.
+    }
   }
   int turn = 0;
   std::uint64_t handed = 0;   // output bytes handed to the sink, written or on their way

@@ -1,6 +1,7 @@
 // The inside of TZipArchive: its state and the operations its files share.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,8 @@
 #include "archive/listing.h"
 #include "archive/zip_archive.h"
 #include "archive/zip_error.h"
+#include "platform/file_io.h"
+#include "platform/pending_file.h"
 #include "unzengine.h"
 
 namespace archive {
@@ -19,23 +22,6 @@ inline constexpr std::string_view kZipLibraryFile = "libzipengine.so";
 inline constexpr int kUnzOperationVersion = 172;
 inline constexpr int kZipOperationVersion = 173;
 inline constexpr std::size_t kMaxPasswordLength = 80;
-
-// Removes a temporary file when it goes out of scope.
-class TempFileGuard {
- public:
-  TempFileGuard(platform::IFileSystem& files, std::string path)
-      : files_(files), path_(std::move(path)) {}
-  ~TempFileGuard() {
-    if (!path_.empty()) files_.DeleteFile(path_);
-  }
-  TempFileGuard(const TempFileGuard&) = delete;
-  TempFileGuard& operator=(const TempFileGuard&) = delete;
-  void Release() { path_.clear(); }
-
- private:
-  platform::IFileSystem& files_;
-  std::string path_;
-};
 
 struct TZipArchive::Impl {
   Impl(TZipArchive& owner_in, platform::IConsole& console_in, platform::IDialogs& dialogs_in,
@@ -84,8 +70,19 @@ struct TZipArchive::Impl {
   // Multi-disk sets (multi_disk.cpp).
   // True when the numbered parts of the archive exist beside it.
   bool HasNumberedParts(std::string_view path, const EndRecord& end) const;
-  // Joins the parts and the archive into one temporary file and returns its path; throws ZipError.
-  std::string JoinParts(std::string_view path, const EndRecord& end);
+  // Opens the parts from disk `first_disk` to the last, asking for a missing one where the drive
+  // allows; throws ZipError.
+  std::vector<platform::InputFile> OpenParts(std::string_view path, const EndRecord& end,
+                                             int first_disk);
+  // Lists a directory that starts on an earlier disk, reading from that disk on.
+  void ListSpannedDirectory(std::string_view path, const EndRecord& end);
+  // The size of the set's parts as one archive.
+  std::uint64_t JoinedSize(std::string_view path, const EndRecord& end) const;
+  // Joins the parts into one temporary file in TempDir, kept in `joined_copy`; throws ZipError.
+  void JoinParts(std::string_view path, const EndRecord& end);
+  // The joined copy the engine reads, made by the first extraction of a run and kept for its
+  // later batches.
+  std::unique_ptr<platform::PendingFile> joined_copy;
 
   // Extraction (extract.cpp) and the engine's callbacks (engine_callbacks.cpp).
   void Extract();

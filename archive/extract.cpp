@@ -46,13 +46,12 @@ void TZipArchive::Impl::Extract() {
   }
 
   bool held = false;
-  std::string joined_path;
   try {
     std::string archive_path = zip_file_name;
     if (multi_disk) {
-      joined_path =
-          JoinParts(platform::MakeAbsolute(zip_file_name, files.CurrentFolder()), end_record);
-      archive_path = joined_path;
+      if (!joined_copy)
+        JoinParts(platform::MakeAbsolute(zip_file_name, files.CurrentFolder()), end_record);
+      archive_path = joined_copy->Path();
     }
     unz.Take(kHoldExtraction, LibraryPath(unz.FileName()), true);
     held = true;
@@ -63,7 +62,6 @@ void TZipArchive::Impl::Extract() {
     ReportNotice(kMsgFatalUnzDll);
   }
 
-  if (!joined_path.empty()) files.DeleteFile(joined_path);
   owner.PasswordReqCount = saved_request_count;
   if (held) unz.Release(kHoldExtraction);
   extracting = false;

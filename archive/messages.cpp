@@ -18,6 +18,7 @@ const std::vector<MessageRow>& MessageTable() {
       {kMsgFatalUnzDll, "Fatal Error in UnzEngine.DLL: abort exception"},
       {kMsgUnattendedExtract, "Warning - Unattended Extract: possible not all files extracted"},
       {kMsgExtractDirMissing, "Extract directory '%s' must exist"},
+      {kMsgJoinedCopyFailed, "Cannot make the joined copy of the multi-disk set in %s: %s"},
       {kMsgLoadFailed, "Failed to load %s"},
       {kMsgLibraryTooOld, "Unable to load %s - It is old or corrupt"},
       {kMsgInputMissing, "Input file does not exist"},

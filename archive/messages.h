@@ -21,6 +21,7 @@ enum MessageId : int {
   kMsgFatalUnzDll = 10501,
   kMsgUnattendedExtract = 10502,
   kMsgExtractDirMissing = 10504,
+  kMsgJoinedCopyFailed = 10505,
   kMsgLoadFailed = 10650,
   kMsgLibraryTooOld = 10651,
   kMsgInputMissing = 11001,

@@ -48,7 +48,10 @@ const std::string& TZipArchive::Message() const { return impl_->message; }
 
 void TZipArchive::Extract() { impl_->Extract(); }
 
+void TZipArchive::DiscardJoinedCopy() { impl_->joined_copy.reset(); }
+
 void TZipArchive::Impl::ClearListing() {
+  joined_copy.reset();
   listing = ListingState();
   end_record = EndRecord();
   multi_disk = false;
@@ -70,25 +73,16 @@ void TZipArchive::Impl::List() {
     if (!file.Open(path)) throw ZipError(kMsgInputMissing);
     FileSource source(file);
     end_record = FindEndRecord(source, path, listing, notice);
-    const bool directory_elsewhere = end_record.directory_disk != end_record.this_disk;
-    if (end_record.this_disk == 0 ||
-        (!directory_elsewhere && !HasNumberedParts(path, end_record))) {
+    if (end_record.directory_disk != end_record.this_disk) {
+      // The directory starts on an earlier disk: it is read from there on.
+      multi_disk = true;
+      ListSpannedDirectory(full, end_record);
+    } else {
+      // On the last disk, the directory is read from it alone, whatever parts lie beside it.
+      multi_disk = HasNumberedParts(path, end_record);
       ListSingleFile(source, end_record, owner.UseDirOnlyEntries, listing, notice);
-      return;
     }
-    // A multi-disk set: list the joined copy, whose offsets all point into one file.
-    file.Close();
-    const std::string joined_path = JoinParts(full, end_record);
-    TempFileGuard guard(files, joined_path);
-    multi_disk = true;
-    platform::InputFile joined_file;
-    if (!joined_file.Open(joined_path)) throw ZipError(kMsgInputMissing);
-    FileSource joined(joined_file);
-    ListingState scratch;
-    const EndRecord joined_end = FindEndRecord(joined, joined_path, scratch, nullptr);
-    listing.archive_size = scratch.archive_size;
-    listing.end_record_offset = scratch.end_record_offset;
-    ListSingleFile(joined, joined_end, owner.UseDirOnlyEntries, listing, notice);
+    if (multi_disk) listing.archive_size = JoinedSize(full, end_record);
   } catch (const ZipError& error) {
     ReportError(error);
     // The directory is lost or broken off: what the local headers still describe is listed too.

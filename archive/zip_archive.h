@@ -67,7 +67,7 @@ class TZipArchive {
   const ZipDirEntries& DirEntries() const;
   std::uint64_t ArchiveSize() const;
   const std::string& ZipComment() const;
-  int ErrCode() const;                 // last error number
+  int ErrCode() const;  // last error number
   // Entries of the listing found through their local headers because the directory was lost.
   int RecoveredCount() const;
   const std::string& Message() const;  // last message
@@ -83,6 +83,9 @@ class TZipArchive {
 
   // Runs one extraction with the current settings; returns when the engine is done.
   void Extract();
+  // Removes the joined copy of a multi-disk set that the extractions of a run read; the next
+  // extraction joins the set again.
+  void DiscardJoinedCopy();
 
   // Settings.
   std::string Password;

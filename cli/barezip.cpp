@@ -5,7 +5,7 @@
 
 #include "core/frm_main.h"
 #include "platform/path.h"
-#include "platform/process_heap.h"
+#include "platform/program_main.h"
 
 namespace {
 
@@ -103,14 +103,4 @@ void RunBarezip(int argc, char** argv, platform::Services& services) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  platform::PrepareProcessHeap();
-  platform::RealServices real;
-  try {
-    RunBarezip(argc, argv, real.services);
-  } catch (...) {
-    // Every outcome is told by the text written; the exit status stays 0.
-  }
-  real.console.Flush();
-  return 0;
-}
+int main(int argc, char** argv) { return platform::RunProgramMain(RunBarezip, argc, argv); }

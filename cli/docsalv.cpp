@@ -6,8 +6,9 @@
 #include "convert/convert_context.h"
 #include "convert/xml_parser.h"
 #include "core/frm_main.h"
+#include "platform/file_io.h"
 #include "platform/path.h"
-#include "platform/process_heap.h"
+#include "platform/program_main.h"
 #include "platform/text.h"
 
 namespace {
@@ -29,8 +30,9 @@ constexpr std::string_view kErrDocument = "Err: Not Office 2007 document found."
 void ConvertDocument(core::TfrmMain& main, convert::TXmlParser& scanner, const std::string& ext) {
   core::GlobalState& state = main.state();
   platform::Services& services = main.services();
-  convert::ConvertContext context{state.TargetDir, state.ExtractErrorLog, scanner,
-                                  services.console, services.files};
+  convert::ConvertContext context{state.TargetDir, state.ExtractErrorLog, scanner, services.console,
+                                  services.files};
+  context.csv_output_limit = convert::CsvOutputLimitFor(platform::FileSizeOf(main.ZipFName));
   if (ext == ".docx") {
     convert::OutputWordText(context);
   } else if (ext == ".pptx") {
@@ -61,8 +63,8 @@ void RunDocsalv(int argc, char** argv, platform::Services& services) {
     const std::string arg_text = main.lblExtractParaStr;
     const std::string arg_ext = platform::LowerCase(platform::ExtractFileExt(arg_text));
     if (n == 1 && (arg_text == "/?" || platform::LowerCase(arg_text) == "-h")) {
-      for (std::string_view text : {kBanner1, kBanner2, kBanner3, kUsage, kCommands, kHelpH,
-                                    kHelpT, kHelpX})
+      for (std::string_view text :
+           {kBanner1, kBanner2, kBanner3, kUsage, kCommands, kHelpH, kHelpT, kHelpX})
         console.Write(text);
       return;
     }
@@ -91,14 +93,4 @@ void RunDocsalv(int argc, char** argv, platform::Services& services) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  platform::PrepareProcessHeap();
-  platform::RealServices real;
-  try {
-    RunDocsalv(argc, argv, real.services);
-  } catch (...) {
-    // Every outcome is told by the text written; the exit status stays 0.
-  }
-  real.console.Flush();
-  return 0;
-}
+int main(int argc, char** argv) { return platform::RunProgramMain(RunDocsalv, argc, argv); }

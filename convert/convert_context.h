@@ -1,6 +1,7 @@
 // What the converters share with the controller: the target folder, the error log, the scanner,
 // the console and the file-system service. The program block builds it from the controller's state.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,20 @@
 
 namespace convert {
 
+// The least limit on one sheet's CSV output; a document of more than a megabyte raises it to
+// 1000 times its own size.
+inline constexpr std::uint64_t kMinCsvOutputLimit = std::uint64_t{1} << 30;
+std::uint64_t CsvOutputLimitFor(std::uint64_t document_size);
+
 struct ConvertContext {
   std::string& TargetDir;
   std::string& ExtractErrorLog;
   TXmlParser& XmlScanner;
   platform::IConsole& console;
   platform::IFileSystem& files;
+  // A sheet whose CSV file would pass this many bytes is not written: so small an input can
+  // otherwise ask for gigabytes of commas, or one long text repeated in every cell.
+  std::uint64_t csv_output_limit = kMinCsvOutputLimit;
 };
 
 // Word document text between the marker lines.

@@ -35,7 +35,7 @@ CsvFieldTable::CsvFieldTable(const std::vector<std::string>& strings) {
   fields_.append(kShortField, '\0');
 }
 
-bool CsvRowStream::Open(std::string_view folder, int width) {
+bool CsvRowStream::Open(std::string_view folder, int width, std::uint64_t limit) {
   Abandon();
   folder_ = folder;
   width_ = std::clamp(width, 0, kMaxGridColumns);
@@ -45,19 +45,21 @@ bool CsvRowStream::Open(std::string_view folder, int width) {
   line_open_ = false;
   next_column_ = 1;
   last_column_ = 0;
-  failed_ = false;
+  limit_ = limit;
+  written_ = 0;
+  refusal_ = Refusal::kNone;
   used_ = 0;
-  return file_.CreateUnique(folder, ".csv", path_);
+  return file_.Create(folder, ".csv");
 }
 
-bool CsvRowStream::OpenTail(std::string_view folder, int width) {
-  const bool opened = Open(folder, width);
+bool CsvRowStream::OpenTail(std::string_view folder, int width, std::uint64_t limit) {
+  const bool opened = Open(folder, width, limit);
   tail_ = true;
   return opened;
 }
 
 bool CsvRowStream::MoveFurther(std::int64_t row, int column) {
-  if (failed_ || column < 1 || column > width_ || row < open_row_) return Fail();
+  if (refused() || column < 1 || column > width_ || row < open_row_) return Fail();
   if (row > open_row_) {
     // Past the padding bound the grid would cut the columns after the last value; only a line
     // that already reached the last column tells that nothing will be cut.
@@ -103,7 +105,7 @@ bool CsvRowStream::Put(std::int64_t row, int column, std::string_view value) {
     PutField(field);
   }
   if (used_ >= kFlushSize) Flush();
-  return !failed_;
+  return !refused();
 }
 
 bool CsvRowStream::PutShared(std::int64_t row, int column, std::int64_t index) {
@@ -121,7 +123,7 @@ bool CsvRowStream::PutShared(std::int64_t row, int column, std::int64_t index) {
     PutField(field);
   }
   if (used_ >= kFlushSize) Flush();
-  return !failed_;
+  return !refused();
 }
 
 void CsvRowStream::PutField(std::string_view field) {
@@ -132,34 +134,38 @@ void CsvRowStream::PutField(std::string_view field) {
 }
 
 bool CsvRowStream::Finish(std::int64_t last_row) {
-  if (failed_ || !file_.IsOpen()) return false;
+  if (!file_.IsOpen()) return Fail(Refusal::kWriteFailed);
+  if (refused()) return false;
   std::int64_t row_count = std::max<std::int64_t>({last_row, open_row_, 0});
   if (IsVast(row_count, width_)) {
-    if (last_column_ < width_) return false;
+    if (last_column_ < width_) return Fail();
     row_count = open_row_;
   }
   if (line_open_) EndOpenRow();
   line_open_ = false;
   for (std::int64_t gap = open_row_ + 1; gap <= row_count; ++gap) EmptyLine();
   Flush();
-  if (!file_.Close()) failed_ = true;
-  return !failed_;
+  if (!refused() && !file_.Close()) Fail(Refusal::kWriteFailed);
+  return !refused();
 }
 
 bool CsvRowStream::Hold() {
   Flush();
-  return !failed_ && file_.IsOpen();
+  return !refused() && file_.IsOpen();
 }
 
 bool CsvRowStream::Append(CsvRowStream& tail) {
-  if (failed_ || tail.failed_ || !tail.tail_ || width_ != tail.width_) return false;
+  if (refused() || tail.refused() || !tail.tail_ || width_ != tail.width_) return false;
   if (tail.first_row_ == 0) return true;  // the tail placed nothing
   // Its first value must start a new line here, as it would have in one stream.
   if (tail.first_row_ <= open_row_) return false;
   if (line_open_) EndOpenRow();
   for (std::int64_t gap = open_row_ + 1; gap < tail.first_row_; ++gap) EmptyLine();
   Flush();
-  if (failed_ || !file_.AppendFileContents(tail.path_)) return Fail();
+  if (refused()) return false;
+  if (tail.written_ > limit_ - written_) return Fail(Refusal::kTooLarge);
+  if (!file_.AppendContentsOf(tail.file_)) return Fail(Refusal::kWriteFailed);
+  written_ += tail.written_;
   open_row_ = tail.open_row_;
   line_open_ = tail.line_open_;
   next_column_ = tail.next_column_;
@@ -167,14 +173,8 @@ bool CsvRowStream::Append(CsvRowStream& tail) {
   return true;
 }
 
-void CsvRowStream::Abandon() {
-  file_.Close();
-  if (!path_.empty()) platform::RemoveFile(path_);
-  path_.clear();
-}
-
-bool CsvRowStream::Fail() {
-  failed_ = true;
+bool CsvRowStream::Fail(Refusal reason) {
+  if (!refused()) refusal_ = reason;
   return false;
 }
 
@@ -205,7 +205,15 @@ char* CsvRowStream::Room(std::size_t bytes) {
 }
 
 void CsvRowStream::Flush() {
-  if (used_ > 0 && !file_.Write(buffer_.get(), used_)) failed_ = true;
+  if (used_ > 0 && !refused()) {
+    if (used_ > limit_ - written_) {
+      Fail(Refusal::kTooLarge);
+    } else if (!file_.Write(buffer_.get(), used_)) {
+      Fail(Refusal::kWriteFailed);
+    } else {
+      written_ += used_;
+    }
+  }
   used_ = 0;
 }
 

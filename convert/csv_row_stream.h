@@ -1,7 +1,8 @@
 // CsvRowStream: a worksheet's CSV lines written while its cells are scanned, so a sheet of
 // millions of cells never becomes a grid in memory. It gives the bytes the grid would give, and
 // says so when a sheet needs the grid after all (a value beyond the declared width, a column
-// placed twice, a vast empty extent to trim); the file then never takes its real name.
+// placed twice, a vast empty extent to trim), when a write failed, or when the lines would pass
+// their size limit; the file then never takes its real name.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_io.h"
+#include "platform/pending_file.h"
 
 namespace convert {
 
@@ -34,6 +35,15 @@ class CsvFieldTable {
 
 class CsvRowStream {
  public:
+  static constexpr std::uint64_t kUnlimited = UINT64_MAX;
+  // Why the stream took no more: the first reason met stands.
+  enum class Refusal {
+    kNone,
+    kNeedsGrid,    // the lines cannot stand for the sheet; it is read again into a grid
+    kWriteFailed,  // the file could not be written (`WriteError()` tells why)
+    kTooLarge,     // the lines would pass the size limit
+  };
+
   // `fields` must outlive the stream; shared-string indexes are taken against it.
   explicit CsvRowStream(const CsvFieldTable& fields) : fields_(fields) {}
   CsvRowStream(const CsvRowStream&) = delete;
@@ -42,42 +52,48 @@ class CsvRowStream {
 
   std::size_t SharedCount() const { return fields_.size(); }
   const CsvFieldTable& Fields() const { return fields_; }
-  // The folder the lines are written in, and their width.
+  // The folder the lines are written in.
   const std::string& Folder() const { return folder_; }
   int Width() const { return width_; }
-  // Writes `width` fields a line into a new file of its own in `folder` (ending in a delimiter).
-  // False when that file cannot be made.
-  bool Open(std::string_view folder, int width);
+  std::uint64_t Limit() const { return limit_; }
+  // Writes `width` fields a line into a new file of its own in `folder` (ending in a delimiter),
+  // at most `limit` bytes of them. False when that file cannot be made.
+  bool Open(std::string_view folder, int width, std::uint64_t limit = kUnlimited);
   // The same for the later part of a sheet, to be appended to the stream of its earlier part:
   // the lines start at the first row that receives a value, with nothing before it.
-  bool OpenTail(std::string_view folder, int width);
+  bool OpenTail(std::string_view folder, int width, std::uint64_t limit = kUnlimited);
   // A value for `row` (never below the rows before it) and `column` (1 = A). False when the
   // sheet cannot be written line by line; nothing more is then taken.
   bool Put(std::int64_t row, int column, std::string_view value);
   // The same for shared string `index`; an index outside the table is an empty value.
   bool PutShared(std::int64_t row, int column, std::int64_t index);
-  // Ends the lines at `last_row`, as a grid ends; false when the sheet needs the grid after all,
-  // or a write failed.
+  // Ends the lines at `last_row`, as a grid ends, and closes the file; false when the stream
+  // refused (`refusal()` tells why).
   bool Finish(std::int64_t last_row);
+  Refusal refusal() const { return refusal_; }
+  int WriteError() const { return file_.error(); }
   // Writes out what is held and keeps the file open; false after any failure.
   bool Hold();
   // Takes the lines of `tail` (held, and opened with OpenTail) after these, as if its values had
   // been put here; false, with nothing changed here, when they could not have been.
   bool Append(CsvRowStream& tail);
-  // The file holding the lines, until it is renamed or abandoned.
-  const std::string& Path() const { return path_; }
+  // The file holding the lines, until it takes its name or is abandoned.
+  std::string Path() const { return file_.Path(); }
+  // What stands at `name` beside the lines' file, links not followed.
+  platform::ChildKind KindOf(std::string_view name) const { return file_.KindOf(name); }
+  // Gives the finished lines the name `file_name` in their folder, replacing what stood there.
+  // False, with the file removed, when the system refuses (`WriteError()` tells why).
+  bool Commit(std::string_view file_name) { return file_.Commit(file_name); }
   // Removes the file, unless it already went to its real name. Harmless twice.
-  void Abandon();
-  // The file went to its real name: nothing is left to remove.
-  void Committed() { path_.clear(); }
+  void Abandon() { file_.Abandon(); }
 
  private:
-  bool Fail();
+  bool Fail(Refusal reason = Refusal::kNeedsGrid);
   // Ends the lines before `row` and writes the empty fields before `column`; false when the
   // lines cannot take a value there. Inline for the next column of the open line, where nearly
   // every value goes.
   bool MoveTo(std::int64_t row, int column) {
-    if (row != open_row_ || column != next_column_ || !line_open_ || failed_ || column > width_)
+    if (row != open_row_ || column != next_column_ || !line_open_ || refused() || column > width_)
       return MoveFurther(row, column);
     next_column_ = column + 1;
     if (last_column_ < column) last_column_ = column;
@@ -93,11 +109,11 @@ class CsvRowStream {
   // Where `bytes` more can be written.
   char* Room(std::size_t bytes);
   void Flush();
+  bool refused() const { return refusal_ != Refusal::kNone; }
 
   const CsvFieldTable& fields_;
-  platform::OutputFile file_;
+  platform::PendingFile file_;
   std::string folder_;
-  std::string path_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
@@ -108,7 +124,9 @@ class CsvRowStream {
   bool line_open_ = false;      // that line still takes fields
   int next_column_ = 1;         // first column of the open line not yet written
   int last_column_ = 0;         // highest column that received a value
-  bool failed_ = false;
+  std::uint64_t limit_ = kUnlimited;
+  std::uint64_t written_ = 0;  // bytes gone to the file, an appended tail's included
+  Refusal refusal_ = Refusal::kNone;
 };
 
 }  // namespace convert

@@ -8,6 +8,8 @@
 
 #include "platform/file_io.h"
 #include "platform/path.h"
+#include "platform/pending_file.h"
+#include "platform/text.h"
 
 namespace convert {
 namespace {
@@ -112,58 +114,126 @@ std::string CsvCreateErrorDescription(int error) {
 
 namespace {
 
+void ReportToLog(ConvertContext& context, std::string text) {
+  context.ExtractErrorLog = std::move(text);
+  context.console.Write(context.ExtractErrorLog);
+}
+
 void ReportCreateFailure(ConvertContext& context, const std::string& path,
                          const std::string& description) {
-  context.ExtractErrorLog =
-      "Error occurred when trying to open " + path + "\r" + "\n" + "Error # " + description + "\r\n";
-  context.console.Write(context.ExtractErrorLog);
+  ReportToLog(context, "Error occurred when trying to open " + platform::ShownName(path) + "\r" +
+                           "\n" + "Error # " + description + "\r\n");
+}
+
+// The fewest bytes a grid's CSV takes: every line's commas and line end, and every cell's text.
+std::uint64_t LeastCsvSize(const SheetGrid& grid) {
+  std::uint64_t size = static_cast<std::uint64_t>(grid.row_count) *
+                       (static_cast<std::uint64_t>(grid.column_count) + 2);
+  for (const GridRow& row : grid.rows)
+    for (const GridCell& cell : row.cells)
+      if (cell.column <= grid.column_count) size += cell.text().size();
+  return size;
+}
+
+// A FIFO, device or socket standing at a CSV file's name is never opened nor replaced.
+bool IsForeignObjectAt(ConvertContext& context, const std::string& title, const std::string& path,
+                       const platform::PendingFile& beside) {
+  if (beside.KindOf(title + ".csv") != platform::ChildKind::kOther) return false;
+  ReportCreateFailure(context, path, "File access denied");
+  return true;
 }
 
 }  // namespace
 
+std::uint64_t CsvOutputLimitFor(std::uint64_t document_size) {
+  constexpr std::uint64_t kTimesTheDocument = 1000;
+  if (document_size > UINT64_MAX / kTimesTheDocument) return UINT64_MAX;
+  return std::max(kMinCsvOutputLimit, document_size * kTimesTheDocument);
+}
+
+void ReportCsvWriteFailure(ConvertContext& context, const std::string& path, int error) {
+  ReportToLog(context, "Error occurred when trying to write " + platform::ShownName(path) +
+                           "\r\nError # " + platform::SystemErrorText(error) + "\r\n");
+}
+
+void ReportCsvTooLarge(ConvertContext& context, const std::string& title, const std::string& path,
+                       std::uint64_t size, bool at_least) {
+  ReportToLog(context, "Err: CSV output of sheet \"" + platform::ShownName(title) +
+                           "\" stopped: it would be " + (at_least ? "more than " : "") +
+                           std::to_string(size) + " bytes, past the limit of " +
+                           std::to_string(context.csv_output_limit) +
+                           " bytes (1 GiB or 1000 times the size of the document, whichever is "
+                           "larger); nothing written to " +
+                           platform::ShownName(path) + "\r\n");
+}
+
 void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids) {
   for (const SheetGrid& grid : grids) {
     context.ExtractErrorLog.clear();
-    std::string path = context.TargetDir + grid.title + ".csv";
-    platform::OutputFile file;
-    int error = 0;
+    const std::string path = context.TargetDir + grid.title + ".csv";
     if (IsUnsafeTitle(grid.title)) {
       ReportCreateFailure(context, path, "Invalid filename");
       return;
     }
-    if (!file.Create(path, &error)) {
+    platform::PendingFile file;
+    int error = 0;
+    if (!file.Create(context.TargetDir, ".csv", &error)) {
       ReportCreateFailure(context, path, CsvCreateErrorDescription(error));
       return;
     }
-    ProduceCsv(grid, [&file](std::string_view piece) { return file.Write(piece); });
-    file.Close();
+    if (IsForeignObjectAt(context, grid.title, path, file)) return;
+    // Rule: a sheet whose CSV would dwarf the document (a vast empty extent, a long text repeated
+    // in every cell) is not written at all; the other sheets still are.
+    const std::uint64_t least = LeastCsvSize(grid);
+    if (least > context.csv_output_limit) {
+      ReportCsvTooLarge(context, grid.title, path, least, false);
+      continue;
+    }
+    std::uint64_t written = 0;
+    bool too_large = false;
+    ProduceCsv(grid, [&](std::string_view piece) {
+      if (piece.size() > context.csv_output_limit - written) {
+        too_large = true;
+        return false;
+      }
+      written += piece.size();
+      return file.Write(piece);
+    });
+    if (too_large) {
+      ReportCsvTooLarge(context, grid.title, path, context.csv_output_limit, true);
+      continue;
+    }
+    if (!file.Close()) {
+      ReportCsvWriteFailure(context, path, file.error());
+      continue;
+    }
+    // The name refuses the finished file (a folder stands there, the name is too long): reported
+    // as a creation that failed for that reason.
+    if (!file.Commit(grid.title + ".csv")) {
+      ReportCreateFailure(context, path, CsvCreateErrorDescription(file.error()));
+      return;
+    }
   }
 }
 
-void CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStream& rows) {
+bool CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStream& rows) {
   context.ExtractErrorLog.clear();
-  std::string path = context.TargetDir + title + ".csv";
+  const std::string path = context.TargetDir + title + ".csv";
   if (IsUnsafeTitle(title)) {
     rows.Abandon();
     ReportCreateFailure(context, path, "Invalid filename");
-    return;
+    return false;
   }
-  int error = 0;
-  if (platform::ReplaceFile(rows.Path(), path, &error)) {
-    rows.Committed();
-    return;
-  }
-  // The name refused the finished file: it is created as the grid's file would be, so a failure
-  // reads the same, and in the rare case it can be written the lines are copied into it.
-  platform::OutputFile file;
-  if (!file.Create(path, &error)) {
+  if (rows.KindOf(title + ".csv") == platform::ChildKind::kOther) {
     rows.Abandon();
-    ReportCreateFailure(context, path, CsvCreateErrorDescription(error));
-    return;
+    ReportCreateFailure(context, path, "File access denied");
+    return false;
   }
-  file.AppendFileContents(rows.Path());
-  file.Close();
-  rows.Abandon();
+  // The name refuses the finished file (a folder stands there, the name is too long): reported
+  // as a creation that failed for that reason.
+  if (rows.Commit(title + ".csv")) return true;
+  ReportCreateFailure(context, path, CsvCreateErrorDescription(rows.WriteError()));
+  return false;
 }
 
 }  // namespace convert

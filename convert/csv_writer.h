@@ -1,6 +1,7 @@
 // The CSV writer: one file per worksheet grid, TargetDir + title + ".csv", every field followed by
 // a comma, CR LF line ends, no header.
 #pragma once
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,9 +20,17 @@ std::string GridToCsv(const SheetGrid& grid);
 // The run-time text for a failed creation's system error number.
 std::string CsvCreateErrorDescription(int error);
 // Writes a file for each grid in turn; a creation failure is reported at once and ends the call.
+// A file takes its name only when complete; one that fails to be written, or would pass the
+// context's output limit, is reported at once and not written at all.
 void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids);
 // Gives a finished row stream its file name, TargetDir + title + ".csv", replacing any file of
-// that name; a name that cannot be created is reported as WriteGridsToCsv reports it.
-void CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStream& rows);
+// that name; a name that cannot be created is reported as WriteGridsToCsv reports it. False when
+// the file did not take the name.
+bool CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStream& rows);
+// The reports of a CSV file that was not written in full: a write failed with system error
+// `error`; or the file would be `size` bytes (more than `size` with `at_least`), past the limit.
+void ReportCsvWriteFailure(ConvertContext& context, const std::string& path, int error);
+void ReportCsvTooLarge(ConvertContext& context, const std::string& title, const std::string& path,
+                       std::uint64_t size, bool at_least);
 
 }  // namespace convert

@@ -98,8 +98,10 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
   CsvRowStream rows(shared_fields);
   for (std::size_t s = 0; s < entries.size(); ++s) {
     std::string path = context.TargetDir + entries[s];
+    // Part names come from the archive: shown with their control bytes escaped.
+    const std::string shown = platform::ShownName(path);
     if (!context.files.FileExists(path)) {
-      error_report += "Err: Failing to extract text. File not found. filename: " + path + "\r\n";
+      error_report += "Err: Failing to extract text. File not found. filename: " + shown + "\r\n";
       continue;
     }
     SheetGrid grid;
@@ -111,44 +113,60 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
     // The part is read as the scan goes; only a part the stream cannot take is held whole.
     SheetLoadResult loaded = stream.Open(path);
     if (const char* failure = LoadFailureText(loaded)) {
-      error_report += std::string(failure) + path + "\r\n";
+      error_report += std::string(failure) + shown + "\r\n";
       break;
     }
     if (!LooksLikeXmlPart(stream.Held())) {
       stream.Close();
-      error_report += "Err: Not xml file found: " + path + "\r\n";
+      error_report += "Err: Not xml file found: " + shown + "\r\n";
       break;
     }
     // A sheet with a declared width is written line by line as it is scanned, into a file that
     // takes its name only when complete; one the lines cannot take is read again into a grid.
-    const bool by_rows = dimension_columns > 0 && rows.Open(context.TargetDir, dimension_columns);
+    const bool by_rows = dimension_columns > 0 &&
+                         rows.Open(context.TargetDir, dimension_columns, context.csv_output_limit);
     // A grid has room for the declared rows at once: address space only, until rows fill it.
     const std::int64_t declared_rows = DimensionRows(dimensions[s].row_part);
     if (!by_rows && declared_rows > 0)
       grid.rows.reserve(static_cast<std::size_t>(std::min(declared_rows, kMaxGridRows)));
-    StreamScan streamed =
-        by_rows ? ScanSheetStream(stream, rows, &progress)
-                : ScanSheetStream(stream, lists.SharedStringTable, grid, &progress);
+    StreamScan streamed = by_rows
+                              ? ScanSheetStream(stream, rows, &progress)
+                              : ScanSheetStream(stream, lists.SharedStringTable, grid, &progress);
     const bool read_failed = stream.ReadFailed();
     stream.Close();
     if (read_failed) {
       rows.Abandon();
-      error_report += std::string(LoadFailureText(SheetLoadResult::kReadFailed)) + path + "\r\n";
+      error_report += std::string(LoadFailureText(SheetLoadResult::kReadFailed)) + shown + "\r\n";
       break;
     }
     std::int64_t last_row = streamed.last_row;
-    if (by_rows && streamed.complete && rows.Finish(last_row)) {
+    if (by_rows && streamed.complete) rows.Finish(last_row);
+    const CsvRowStream::Refusal refusal =
+        by_rows ? rows.refusal() : CsvRowStream::Refusal::kNeedsGrid;
+    if (by_rows && streamed.complete && refusal == CsvRowStream::Refusal::kNone) {
       CommitCsvRows(context, grid.title, rows);
       progress.FinishSheet(last_row);
       continue;
     }
     rows.Abandon();
+    // A file that could not be written, or would pass the limit, is not tried again as a grid:
+    // the grid would meet the same end.
+    if (refusal == CsvRowStream::Refusal::kWriteFailed ||
+        refusal == CsvRowStream::Refusal::kTooLarge) {
+      const std::string csv_path = context.TargetDir + grid.title + ".csv";
+      if (refusal == CsvRowStream::Refusal::kWriteFailed)
+        ReportCsvWriteFailure(context, csv_path, rows.WriteError());
+      else
+        ReportCsvTooLarge(context, grid.title, csv_path, context.csv_output_limit, true);
+      progress.FinishSheet(last_row);
+      continue;
+    }
     if (by_rows || !streamed.complete) {
       grid.rows.clear();
       grid.texts = TextStore();
       loaded = buffer.Load(path);
       if (const char* failure = LoadFailureText(loaded)) {
-        error_report += std::string(failure) + path + "\r\n";
+        error_report += std::string(failure) + shown + "\r\n";
         break;
       }
       std::string_view text = buffer.Text();

@@ -59,11 +59,11 @@ struct LaterHalf {
   std::int64_t lowest_aimed_row = 0;
 };
 
-void ScanLaterHalf(const std::string& path, const SplitPoint& split, const std::string& folder,
-                   int width, std::size_t unit_room, LaterHalf& half) {
+void ScanLaterHalf(const std::string& path, const SplitPoint& split, const CsvRowStream& earlier,
+                   std::size_t unit_room, LaterHalf& half) {
   SheetStream stream;
   if (stream.Open(path, split.offset) != SheetLoadResult::kLoaded) return;
-  if (!half.rows.OpenTail(folder, width)) return;
+  if (!half.rows.OpenTail(earlier.Folder(), earlier.Width(), earlier.Limit())) return;
   RowSink sink(half.rows);
   CellScan scan(stream.Held(), &stream, unit_room, sink, &half.reported, 0);
   const bool complete = scan.Run(0) && !stream.ReadFailed();
@@ -113,7 +113,7 @@ StreamScan ScanRowsInHalves(SheetStream& stream, std::size_t start, CsvRowStream
     try {
       helper = std::jthread([&stream, &split, &rows, unit_room, &half] {
         try {
-          ScanLaterHalf(stream.Path(), *split, rows.Folder(), rows.Width(), unit_room, half);
+          ScanLaterHalf(stream.Path(), *split, rows, unit_room, half);
         } catch (...) {
           half.usable = false;  // memory ran out: the first scan goes on alone
         }
@@ -135,8 +135,7 @@ StreamScan ScanRowsInHalves(SheetStream& stream, std::size_t start, CsvRowStream
       const bool fits = half.usable && half.first_tag_row == split->row &&
                         !half.used_earlier_state && scan.PointerRow() <= half.lowest_aimed_row;
       if (fits && rows.Append(half.rows)) {
-        if (listener != nullptr)
-          half.reported.PassOn(*listener);
+        if (listener != nullptr) half.reported.PassOn(*listener);
         outcome.complete = true;
         outcome.halves_joined = true;
         outcome.last_row = half.last_row;

@@ -1,6 +1,7 @@
 // Handlers of the archive component's four events: messages, progress, item progress, passwords.
 #include "core/frm_main.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace core {
 namespace {
@@ -65,7 +66,7 @@ void TfrmMain::ZipArchive1PasswordError(bool is_zip_action, std::string& new_pas
   }
   if (repeat_count == 2) services_.dialogs.Beep();
   std::string prompt(kPasswordPrompt);
-  prompt.append(platform::ExtractFileName(for_file));
+  prompt.append(platform::ShownName(platform::ExtractFileName(for_file)));
   platform::PasswordAnswer answer = services_.dialogs.PasswordDialog(kPasswordCaption, prompt);
   new_password = answer.button == platform::PasswordButton::kOk ? answer.password : std::string();
   ZipArchive1.Password = new_password;

@@ -89,8 +89,8 @@ void TfrmMain::StartUnzip(bool show_list, std::string_view archive_name,
   ZipArchive1.ExtrBaseDir = std::string(extract_dir);
   ZipArchive1.ExtrOptions = 0;
   if (state_.ZipTempIs == "WinTemp")
-    ZipArchive1.TempDir = state_.WindowsDir.empty() ? std::string("Temp")
-                                                    : platform::FolderPartOf(state_.WindowsDir);
+    ZipArchive1.TempDir =
+        state_.WindowsDir.empty() ? std::string("Temp") : platform::FolderPartOf(state_.WindowsDir);
   else if (state_.ZipTempIs == "Current")
     ZipArchive1.TempDir = saved_dir;
   else if (state_.ZipTempIs == "Target")
@@ -122,6 +122,8 @@ void TfrmMain::StartUnzip(bool show_list, std::string_view archive_name,
       ExtractArchiveInBatches(ZipArchive1.DirEntries(), host);
     }
   }
+  // A multi-disk set was joined once for all the batches of this run.
+  ZipArchive1.DiscardJoinedCopy();
   --component_calls_;
   CloseArchiveIfRequested();
 

@@ -10,6 +10,7 @@
 #include "archive/zip_archive.h"
 #include "core/global_state.h"
 #include "core/spec_selection.h"
+#include "platform/file_lock.h"
 #include "platform/platform.h"
 
 namespace core {
@@ -95,6 +96,9 @@ class TfrmMain {
   int component_calls_ = 0;  // depth of calls into the archive component
   // The barezip selection, matched while the archive was listed.
   std::optional<SpecSelection> listed_selection_;
+  // Held on the archive from the selection until the controller ends, so that the program
+  // block's conversion of the extracted parts is covered too.
+  platform::FileLock document_lock_;
 };
 
 }  // namespace core

@@ -20,9 +20,13 @@ void TfrmMain::BeforeExtracting(std::string_view target_dir, bool with_dirs, boo
   if (ZipFName.empty() || target_dir.empty()) {
     services_.dialogs.Beep();
     services_.console.Write(deliverable_ == Deliverable::kDocsalv ? kNoDocOrTarget
-                                                                 : kNoArchiveOrTarget);
+                                                                  : kNoArchiveOrTarget);
     return;
   }
+  // One run at a time beside one document: a second run waits here until the first has
+  // extracted and converted, then does its own work. Without locks (some network file systems)
+  // the run goes on unlocked.
+  document_lock_.Acquire(ZipFName);
   RadioExtractWithDir = with_dirs ? 1 : 0;
   RadioOverwrite = overwrite ? 1 : 0;
   // Whether the folder could be made is the extraction run's to report.
@@ -82,15 +86,16 @@ void TfrmMain::SelectOfficeEntries() {
 }
 
 // Deletes the copies an earlier run left where the run will write. False (selection abandoned)
-// when one of them cannot be deleted; copies deleted before that stay deleted.
+// when one of them cannot be deleted; copies deleted before that stay deleted. The folders are
+// walked without following links: a copy reachable only through a link lies outside the target
+// folder and counts as one that cannot be deleted.
 bool TfrmMain::DeleteStaleCopies(const TStringList& names, bool workbook) {
   const std::string base = platform::IncludeTrailingDelimiter(state_.TargetDir);
   for (const std::string& name : names) {
-    const std::string path = base + name;
-    if (!services_.files.FileExists(path)) continue;
-    if (services_.files.DeleteFile(path)) continue;
-    services_.console.Write("Err: Failing to delete the existed file: " + path +
-                            ". Extracting has been terminated.\r\n");
+    if (services_.files.RemoveFileBelow(base, name) != platform::RemoveOutcome::kRefused) continue;
+    services_.console.Write(
+        "Err: Failing to delete the existed file: " + platform::ShownName(base + name) +
+        ". Extracting has been terminated.\r\n");
     if (workbook) state_.WorksheetEntryList.clear();
     return false;
   }

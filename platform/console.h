@@ -15,7 +15,9 @@ class IConsole {
 };
 
 // Standard output. When it is not a terminal, texts are gathered and written in large pieces;
-// the bytes and their order are exactly those of one write per text.
+// the bytes and their order are exactly those of one write per text. A reader that went away
+// (a closed pipe) ends the output quietly; any other failed write is told once on standard error,
+// and nothing more is written.
 class StdoutConsole final : public IConsole {
  public:
   StdoutConsole();
@@ -26,8 +28,15 @@ class StdoutConsole final : public IConsole {
   void Flush() override;
 
  private:
+  void WriteAll(const char* data, std::size_t size);
+
   bool is_terminal_;
+  bool failed_ = false;
   std::string pending_;
 };
+
+// Writes "<program>: <what>" and a line end to standard error: the one line a run gives when
+// something it cannot report otherwise went wrong.
+void ReportToStandardError(std::string_view what);
 
 }  // namespace platform

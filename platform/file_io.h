@@ -1,5 +1,5 @@
-// Files read and written by the archive component, the engines and the converters.
-// RAII handles: destructors never throw and never report; Close() reports.
+// Files read by the archive component, the engines and the converters, and the system's words
+// for what went wrong. RAII handles: destructors never throw and never report.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// A file opened for reading only, shared with every other reader and writer.
+// A file opened for reading only, shared with every other reader and writer. Only what can be
+// read at any offset opens: a FIFO or socket is refused at once, never waited on.
 class InputFile {
  public:
   InputFile() = default;
@@ -32,45 +33,11 @@ class InputFile {
   int fd_ = -1;
 };
 
-// Reads the whole file into `out`. False (and `out` empty) when it cannot be read.
-bool ReadWholeFile(std::string_view path, std::string& out, int* error = nullptr);
+// Reads the whole file into `out`. False (and `out` empty) when it cannot be read, or when it
+// holds more than `max_size` bytes (`error` is then EFBIG).
+bool ReadWholeFile(std::string_view path, std::string& out, int* error = nullptr,
+                   std::uint64_t max_size = UINT64_MAX);
 std::uint64_t FileSizeOf(std::string_view path, bool* ok = nullptr);
-
-// A file created (or replaced) for writing.
-class OutputFile {
- public:
-  OutputFile() = default;
-  OutputFile(OutputFile&& other) noexcept;
-  OutputFile& operator=(OutputFile&& other) noexcept;
-  ~OutputFile();
-  // Creates or truncates `path`; a symbolic link at `path` is replaced, never followed. False on
-  // failure; `error` then holds the system error number.
-  bool Create(std::string_view path, int* error = nullptr);
-  // Creates a new file under a name of its own in `folder` (which ends in a delimiter), for output
-  // that takes its real name only once complete; `path` receives the name. Permissions are those
-  // Create gives.
-  bool CreateUnique(std::string_view folder, std::string_view suffix, std::string& path,
-                    int* error = nullptr);
-  bool IsOpen() const { return fd_ >= 0; }
-  bool Write(const void* data, std::size_t count);
-  bool Write(std::string_view text) { return Write(text.data(), text.size()); }
-  // Writes the whole contents of the file at `path` after what was written; false when it could
-  // not be read or written.
-  bool AppendFileContents(std::string_view path);
-  // Flushes and closes; false when any write or the close failed.
-  bool Close();
-  int Descriptor() const { return fd_; }
-
- private:
-  int fd_ = -1;
-  bool failed_ = false;
-};
-
-// Gives `from` the name `to` in one step, replacing what stood there (a link is replaced, never
-// followed). False on failure; `error` then holds the system error number.
-bool ReplaceFile(std::string_view from, std::string_view to, int* error = nullptr);
-// Removes a file; false when it cannot be removed.
-bool RemoveFile(std::string_view path);
 
 // The text the C library gives for a system error number.
 std::string SystemErrorText(int error);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/path.h"
+#include "platform/safe_output.h"
 
 namespace platform {
 namespace {
@@ -72,8 +73,35 @@ bool PosixFileSystem::CreateFolders(std::string_view path) {
   return errno == EEXIST && FolderExists(full);
 }
 
-bool PosixFileSystem::DeleteFile(std::string_view path) {
-  return ::unlink(Str(path).c_str()) == 0;
+bool PosixFileSystem::DeleteFile(std::string_view path) { return ::unlink(Str(path).c_str()) == 0; }
+
+RemoveOutcome PosixFileSystem::RemoveFileBelow(std::string_view base, std::string_view relative) {
+  // Whatever stops the walk, a file that the plain path still reaches is one we may not touch.
+  auto stopped = [&] {
+    return FileExists(IncludeTrailingDelimiter(base) + Str(relative)) ? RemoveOutcome::kRefused
+                                                                      : RemoveOutcome::kAbsent;
+  };
+  Descriptor folder = OpenBaseFolder(base);
+  if (!folder.valid()) return stopped();
+  std::string_view rest = relative;
+  for (std::size_t cut = rest.find(kPathDelimiter); cut != std::string_view::npos;
+       cut = rest.find(kPathDelimiter)) {
+    const std::string_view name = rest.substr(0, cut);
+    rest.remove_prefix(cut + 1);
+    if (name.empty() || name == ".") continue;
+    if (name == "..") return stopped();
+    int error = 0;
+    Descriptor child = OpenChildFolder(folder, name, &error);
+    if (!child.valid()) return error == ENOENT ? RemoveOutcome::kAbsent : stopped();
+    folder = std::move(child);
+  }
+  switch (KindOfChild(folder, rest)) {
+    case ChildKind::kMissing:
+    case ChildKind::kFolder:
+      return RemoveOutcome::kAbsent;
+    default:
+      return RemoveChild(folder, rest) ? RemoveOutcome::kRemoved : RemoveOutcome::kRefused;
+  }
 }
 
 std::string PosixFileSystem::CurrentFolder() {

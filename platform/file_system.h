@@ -10,17 +10,30 @@ namespace platform {
 
 // Values as the original platform numbers them.
 enum class DriveType : int {
-  kUnknown = 0, kNoRootDir = 1, kRemovable = 2, kFixed = 3, kRemote = 4, kCdRom = 5, kRamDisk = 6
+  kUnknown = 0,
+  kNoRootDir = 1,
+  kRemovable = 2,
+  kFixed = 3,
+  kRemote = 4,
+  kCdRom = 5,
+  kRamDisk = 6
 };
+
+enum class RemoveOutcome { kAbsent, kRemoved, kRefused };
 
 class IFileSystem {
  public:
   virtual ~IFileSystem() = default;
-  virtual bool FileExists(std::string_view path) = 0;    // a file, not a folder
+  virtual bool FileExists(std::string_view path) = 0;  // a file, not a folder
   virtual bool FolderExists(std::string_view path) = 0;
   virtual bool CreateFolders(std::string_view path) = 0;  // with every missing parent
   virtual bool DeleteFile(std::string_view path) = 0;
-  virtual std::string CurrentFolder() = 0;                // without a trailing delimiter
+  // Removes the file at `relative` (folders separated by the delimiter) below the folder `base`,
+  // walking the folders on the way without following a link. A file that is there but can be
+  // reached only through a link is refused, as is one the system will not remove; a folder at
+  // that name counts as absent.
+  virtual RemoveOutcome RemoveFileBelow(std::string_view base, std::string_view relative) = 0;
+  virtual std::string CurrentFolder() = 0;  // without a trailing delimiter
   virtual bool SetCurrentFolder(std::string_view path) = 0;
   virtual DriveType GetDriveType(std::string_view drive) = 0;
   // Free bytes of the volume that holds `drive` (the extended query); empty when unknown.
@@ -35,6 +48,7 @@ class PosixFileSystem final : public IFileSystem {
   bool FolderExists(std::string_view path) override;
   bool CreateFolders(std::string_view path) override;
   bool DeleteFile(std::string_view path) override;
+  RemoveOutcome RemoveFileBelow(std::string_view base, std::string_view relative) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(std::string_view path) override;
   DriveType GetDriveType(std::string_view drive) override;

@@ -9,13 +9,15 @@
 #include <ctime>
 #include <string>
 
+#include "platform/file_calls.h"
+
 namespace platform {
 namespace {
 
 int OpenAtRetrying(int dir_fd, const std::string& name, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = ::openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
+    fd = CurrentFileCalls().openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -62,48 +64,40 @@ Descriptor OpenOrCreateChildFolder(const Descriptor& parent, std::string_view na
 ChildKind KindOfChild(const Descriptor& parent, std::string_view name) {
   std::string child(name);
   struct stat st;
-  if (::fstatat(parent.get(), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT ? ChildKind::kMissing : ChildKind::kOther;
-  }
+  // Nothing that can be seen stands there; whatever then creates the name reports why it cannot.
+  if (::fstatat(parent.get(), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return ChildKind::kMissing;
   if (S_ISLNK(st.st_mode)) return ChildKind::kLink;
   if (S_ISDIR(st.st_mode)) return ChildKind::kFolder;
   if (S_ISREG(st.st_mode)) return ChildKind::kFile;
   return ChildKind::kOther;
 }
 
-Descriptor CreateChildFile(const Descriptor& parent, std::string_view name, bool replace,
-                           int* error) {
-  std::string child(name);
-  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW;
-  flags |= replace ? O_TRUNC : O_EXCL;
-  int fd = OpenAtRetrying(parent.get(), child, flags, 0666);
-  if (fd < 0 && replace && errno == ELOOP) {
-    // A link stands at the final name: remove the link itself, then create the file.
-    if (::unlinkat(parent.get(), child.c_str(), 0) == 0) {
-      fd = OpenAtRetrying(parent.get(), child, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    }
-  }
-  if (fd >= 0) {
-    struct stat st;
-    // Never write through something that is not a plain file (a fifo or device placed there).
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      if (error) *error = EINVAL;
-      return Descriptor();
-    }
-  } else if (error) {
-    *error = errno;
-  }
+Descriptor OpenChildFolder(const Descriptor& parent, std::string_view name, int* error) {
+  const int fd =
+      OpenAtRetrying(parent.get(), std::string(name), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd < 0 && error) *error = errno;
   return Descriptor(fd);
+}
+
+bool RemoveChild(const Descriptor& parent, std::string_view name, int* error) {
+  const std::string child(name);
+  if (CurrentFileCalls().unlinkat(parent.get(), child.c_str(), 0) == 0) return true;
+  if (error) *error = errno;
+  return false;
 }
 
 bool WriteAllTo(const Descriptor& file, const void* data, std::size_t count, int* error) {
   const char* p = static_cast<const char*>(data);
   while (count > 0) {
-    ssize_t n = ::write(file.get(), p, count);
+    const long n = CurrentFileCalls().write(file.get(), p, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (error) *error = errno;
+      return false;
+    }
+    if (n == 0) {  // no progress and no reason: never spin on it
+      if (error) *error = EIO;
       return false;
     }
     p += n;
@@ -130,6 +124,11 @@ std::int64_t CopyFileRange(int input_fd, std::uint64_t offset, const Descriptor&
       }
       if (n == 0) break;  // the input ends here
       if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+          errno != EBADF) {
+        if (error) *error = errno;  // a full disk or a failing device, not a missing feature
+        return -1;
+      }
       // Not supported between these files (old kernel, other file systems): copy by hand.
       kernel_copy = false;
     }

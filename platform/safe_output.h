@@ -20,11 +20,18 @@ class Descriptor {
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   void Reset();
+  // Gives up ownership without closing, for a caller that closes and checks the result itself.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_ = -1;
 };
 
+// kOther: a FIFO, device or socket.
 enum class ChildKind { kMissing, kFile, kFolder, kLink, kOther };
 
 // Opens the base folder the caller named (a link there is the caller's choice and is followed).
@@ -34,11 +41,11 @@ Descriptor OpenOrCreateChildFolder(const Descriptor& parent, std::string_view na
                                    int* error = nullptr);
 // What stands at `name` inside `parent`, links not followed.
 ChildKind KindOfChild(const Descriptor& parent, std::string_view name);
-// Creates a regular file `name` inside `parent`. With `replace`, an existing file is truncated
-// and a link standing there is removed first (its target is never touched); without it an
-// existing name makes the call fail with EEXIST.
-Descriptor CreateChildFile(const Descriptor& parent, std::string_view name, bool replace,
-                           int* error = nullptr);
+// Opens the folder `name` inside `parent` without creating it; a link is never followed.
+Descriptor OpenChildFolder(const Descriptor& parent, std::string_view name, int* error = nullptr);
+// Removes the file, link or other non-folder `name` inside `parent` (a link itself, never its
+// target). False with `error` set when it cannot be removed.
+bool RemoveChild(const Descriptor& parent, std::string_view name, int* error = nullptr);
 // Writes everything; false (and `error`) on failure.
 bool WriteAllTo(const Descriptor& file, const void* data, std::size_t count, int* error = nullptr);
 // Copies `count` bytes from `input_fd` at `offset` to the current position of `output`, in the

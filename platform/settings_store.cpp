@@ -2,10 +2,6 @@
 // Reads never create anything; a write that cannot be made is reported as false only.
 #include "platform/settings_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +9,7 @@
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
+#include "platform/pending_file.h"
 
 namespace platform {
 namespace {
@@ -24,13 +21,13 @@ std::string EnvOr(const char* name, std::string fallback) {
   return value != nullptr && *value != '\0' ? std::string(value) : fallback;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
+std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+    std::string line(text.substr(start, end - start));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
     start = end + 1;
@@ -62,10 +59,21 @@ std::string IniSettingsStore::FileOf(RegistryRoot root) {
   return {};
 }
 
+std::string_view IniSettingsStore::TextOf(RegistryRoot root) {
+  if (root == RegistryRoot::kClassesRoot) return {};
+  std::optional<std::string>& text =
+      root == RegistryRoot::kCurrentUser ? current_user_ : local_machine_;
+  if (!text) {
+    text.emplace();
+    const std::string file = FileOf(root);
+    if (!file.empty()) ReadWholeFile(file, *text, nullptr, kMaxFileSize);
+  }
+  return *text;
+}
+
 std::string IniSettingsStore::Read(RegistryRoot root, std::string_view key, std::string_view name) {
-  std::string file = FileOf(root);
-  std::string text;
-  if (file.empty() || !ReadWholeFile(file, text)) return {};
+  const std::string_view text = TextOf(root);
+  if (text.empty()) return {};
   const std::string section = "[" + std::string(key) + "]";
   bool in_section = false;
   for (const std::string& line : SplitLines(text)) {
@@ -85,11 +93,10 @@ bool IniSettingsStore::Write(RegistryRoot root, std::string_view key, std::strin
                              std::string_view value) {
   std::string file = FileOf(root);
   if (file.empty()) return false;
+  const std::string folder(ExtractFilePath(file));
   PosixFileSystem files;
-  if (!files.CreateFolders(std::string(ExtractFilePath(file)))) return false;
-  std::string text;
-  ReadWholeFile(file, text);
-  std::vector<std::string> lines = SplitLines(text);
+  if (!files.CreateFolders(folder)) return false;
+  std::vector<std::string> lines = SplitLines(TextOf(root));
   const std::string section = "[" + std::string(key) + "]";
   const std::string entry = std::string(name) + "=" + std::string(value);
   bool in_section = false, written = false;
@@ -122,17 +129,12 @@ bool IniSettingsStore::Write(RegistryRoot root, std::string_view key, std::strin
   }
   std::string out;
   for (const std::string& line : lines) out.append(line).append("\n");
-  // Written beside the file and renamed, so a reader never sees half a file.
-  std::string temp = file + ".tmp";
-  OutputFile output;
-  if (!output.Create(temp) || !output.Write(out) || !output.Close()) {
-    ::unlink(temp.c_str());
+  // Written beside the file under a name of its own and renamed, so a reader never sees half a
+  // file and two writers never share one temporary file.
+  PendingFile output;
+  if (!output.Create(folder, ".ini") || !output.Write(out) || !output.Commit(ExtractFileName(file)))
     return false;
-  }
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
+  (root == RegistryRoot::kCurrentUser ? current_user_ : local_machine_) = std::move(out);
   return true;
 }
 

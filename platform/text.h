@@ -14,7 +14,12 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 void AppendUtf8(std::string& out, char32_t code);
 // Converts names written in code page 437 (DOS "OEM" names in archives) to UTF-8.
 std::string Cp437ToUtf8(std::string_view text);
-// Parses a whole non-negative decimal number ("12"); false for empty text, signs or other characters.
+// A name as shown in a message: control bytes (below 0x20, and 0x7F) in caret form ("^[" for
+// ESC, "^@" for a zero byte, "^?" for DEL), so that a stored name can neither drive the terminal
+// nor cut the message short. Every other byte stays as it is.
+std::string ShownName(std::string_view name);
+// Parses a whole non-negative decimal number ("12"); false for empty text, signs or other
+// characters.
 bool ParseWholeNumber(std::string_view text, long long& value);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "engine/unz/extract_run.h"
 #include "engine/unz/messages.h"
 #include "platform/file_io.h"
+#include "platform/termination.h"
 
 namespace unz {
 namespace {
@@ -42,6 +43,8 @@ void ReportFailure(Reporter& reporter, const char* what) noexcept {
 std::int32_t EngineExec(UnzExecParams* params) noexcept {
   if (params == nullptr) return -1;
   Reporter reporter(params->callback, params->caller);
+  // The files this library writes under temporary names are on its own list.
+  const platform::TerminationCleanupScope cleanup;
   try {
     const RunSettings settings = SettingsFrom(*params);
     platform::InputFile file;

@@ -4,13 +4,13 @@
 namespace unz {
 
 bool FileSink::Write(const std::uint8_t* data, std::size_t count) {
-  if (error_ != 0) return false;
-  return platform::WriteAllTo(file_, data, count, &error_);
+  return copy_error_ == 0 && file_.Write(data, count);
 }
 
 std::int64_t FileSink::CopyFrom(int input_fd, std::uint64_t offset, std::uint64_t count) {
-  if (error_ != 0) return -1;
-  return platform::CopyFileRange(input_fd, offset, file_, count, scratch_, scratch_size_, &error_);
+  if (copy_error_ != 0 || file_.error() != 0) return -1;
+  return platform::CopyFileRange(input_fd, offset, file_.file(), count, scratch_, scratch_size_,
+                                 &copy_error_);
 }
 
 }  // namespace unz

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/safe_output.h"
+#include "platform/pending_file.h"
 
 namespace unz {
 
@@ -26,20 +26,21 @@ class DiscardSink final : public EntrySink {
   bool Write(const std::uint8_t*, std::size_t) override { return true; }
 };
 
+// Writes into a file that takes the entry's name only once it is complete.
 class FileSink final : public EntrySink {
  public:
-  FileSink(platform::Descriptor file, std::uint8_t* scratch, std::size_t scratch_size)
-      : file_(std::move(file)), scratch_(scratch), scratch_size_(scratch_size) {}
+  FileSink(platform::PendingFile& file, std::uint8_t* scratch, std::size_t scratch_size)
+      : file_(file), scratch_(scratch), scratch_size_(scratch_size) {}
   bool Write(const std::uint8_t* data, std::size_t count) override;
   std::int64_t CopyFrom(int input_fd, std::uint64_t offset, std::uint64_t count) override;
-  const platform::Descriptor& file() const { return file_; }
-  int error() const { return error_; }
+  // The system error number of the first failed write; 0 while none.
+  int error() const { return copy_error_ != 0 ? copy_error_ : file_.error(); }
 
  private:
-  platform::Descriptor file_;
+  platform::PendingFile& file_;
   std::uint8_t* scratch_;
   std::size_t scratch_size_;
-  int error_ = 0;
+  int copy_error_ = 0;
 };
 
 }  // namespace unz

@@ -15,6 +15,7 @@
 #include "engine/unz/password_keeper.h"
 #include "engine/unz/spec_matcher.h"
 #include "platform/file_io.h"
+#include "platform/pending_file.h"
 
 namespace unz {
 namespace {
@@ -63,8 +64,8 @@ class Run {
 
 std::int32_t Run::Execute() {
   const SpecMatcher matcher(settings_.specs);
-  const ReadOutcome outcome =
-      ReadDirectory(source_, dir_, [&matcher](std::string_view name) { return matcher.Matches(name); });
+  const ReadOutcome outcome = ReadDirectory(
+      source_, dir_, [&matcher](std::string_view name) { return matcher.Matches(name); });
   if (outcome == ReadOutcome::kReadFailed) {
     reporter_.Message(kErrArchiveOpen,
                       messages::CannotOpenArchive(settings_.archive_name, "read error"));
@@ -83,9 +84,8 @@ std::int32_t Run::Execute() {
     reporter_.Message(kErrDirectory,
                       messages::Recovered(settings_.archive_name, dir_.recovered, true));
   } else if (dir_.damaged) {
-    reporter_.Message(kErrDirectory,
-                      messages::DirectoryDamaged(settings_.archive_name, dir_.damage_offset,
-                                                 dir_.listed));
+    reporter_.Message(kErrDirectory, messages::DirectoryDamaged(settings_.archive_name,
+                                                                dir_.damage_offset, dir_.listed));
     if (RecoverFromLocalHeaders(source_, dir_) > 0) {
       reporter_.Message(kErrDirectory,
                         messages::Recovered(settings_.archive_name, dir_.recovered, false));
@@ -226,16 +226,32 @@ bool Run::ExtractOne(std::size_t index) {
     Skip(kErrWrite, messages::CannotCreate(path, "a folder of that name exists"), e.name);
     return false;
   }
-  platform::Descriptor file =
-      platform::CreateChildFile(*folder, split_.file, settings_.overwrite, &error);
-  if (!file.valid()) {
+  // A FIFO, device or socket is never written to, nor replaced: someone put it there.
+  if (existing == platform::ChildKind::kOther) {
+    Skip(kErrWrite, messages::CannotCreate(path, "not a regular file"), e.name);
+    return false;
+  }
+  // The entry is written beside its name and takes it only when complete, so the file that
+  // stood there, and any hard link to it, keeps its content until then.
+  platform::PendingFile file;
+  if (!file.CreateIn(*folder, {}, &error)) {
     Skip(kErrWrite, messages::CannotCreate(path, platform::SystemErrorText(error)), e.name);
     return false;
   }
-  FileSink sink(std::move(file), copy_scratch_.get(), kCopyScratch);
+  FileSink sink(file, copy_scratch_.get(), kCopyScratch);
   const DecodeResult result = decoder_.Decode(source_, request, sink, reporter_);
-  SetTimes(sink.file(), e.dos_date_time);
-  return ReportOutcome(e, result, path, sink.error());
+  if (result.fault == DecodeFault::kWriteFailed) {
+    const int write_error = sink.error();
+    file.Abandon();
+    return ReportOutcome(e, result, path, write_error);
+  }
+  SetTimes(file.file(), e.dos_date_time);
+  if (!file.Commit(split_.file)) {
+    DecodeResult unwritten = result;
+    unwritten.fault = DecodeFault::kWriteFailed;
+    return ReportOutcome(e, unwritten, path, file.error());
+  }
+  return ReportOutcome(e, result, path, 0);
 }
 
 bool Run::ReportOutcome(const CentralEntry& e, const DecodeResult& result, std::string_view path,

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/text.h"
+
 namespace unz {
 namespace {
 std::uint32_t Clamp32(std::uint64_t value) {
@@ -28,8 +30,10 @@ int Reporter::Send(std::int32_t action, std::int32_t code, std::uint64_t size,
   return callback_(&record_);
 }
 
+// Names go out with their control bytes escaped: the receiver shows them, and a zero byte would
+// cut the record's text short.
 void Reporter::NewFile(std::uint64_t size, std::string_view name) {
-  Send(kUnzActionNewFile, 0, size, name);
+  Send(kUnzActionNewFile, 0, size, platform::ShownName(name));
 }
 void Reporter::Progress(std::uint64_t bytes) {
   if (bytes > 0) Send(kUnzActionProgress, 0, bytes, {});
@@ -41,13 +45,13 @@ void Reporter::Message(std::int32_t code, std::string_view text) {
 void Reporter::TotalFiles(std::uint64_t count) { Send(kUnzActionTotalFiles, 0, count, {}); }
 void Reporter::TotalSize(std::uint64_t bytes) { Send(kUnzActionTotalSize, 0, bytes, {}); }
 void Reporter::Skipped(std::int32_t reason, std::string_view name) {
-  Send(kUnzActionSkipped, reason, 0, name);
+  Send(kUnzActionSkipped, reason, 0, platform::ShownName(name));
 }
 
 Reporter::PasswordAnswer Reporter::AskPassword(std::string_view entry, std::uint32_t repeat_count) {
   PasswordAnswer answer;
   if (callback_ == nullptr) return answer;
-  int result = Send(kUnzActionPassword, 0, repeat_count, entry);
+  int result = Send(kUnzActionPassword, 0, repeat_count, platform::ShownName(entry));
   answer.cancel_all = record_.size == 0;
   if (result == 1) {
     // The callee writes at most 80 characters; never read past the record whatever it wrote.

@@ -9,7 +9,7 @@
 #include "convert/xml_parser.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
-#include "platform/file_system.h"
+#include "platform/pending_file.h"
 #include "platform/temp_file.h"
 
 namespace fuzz_inputs {
@@ -74,18 +74,14 @@ inline std::string Trace(convert::TXmlParser& scanner) {
 // The scanner reads a file a stretch at a time through a window that moves and grows: with a
 // tiny stretch, the parts must be those of the document held whole.
 inline void CompareStreamedScan(std::string_view input) {
-  std::string path;
-  if (!platform::CreateUniqueTempFile(platform::SystemTempFolder(), "xmlscan", path)) return;
-  platform::OutputFile out;
-  const bool written = out.Create(path) && out.Write(input) && out.Close();
-  if (written) {
+  platform::PendingFile out;  // a temporary file, never given a name: removed at the end
+  if (out.Create(platform::SystemTempFolder(), ".xml") && out.Write(input) && out.Close()) {
     convert::TXmlParser whole(input.size() + 1);
     whole.LoadFromBuffer(input);
     convert::TXmlParser streamed(1 + input.size() % 7);
-    Require(streamed.LoadFromFile(path));
+    Require(streamed.LoadFromFile(out.Path()));
     Require(Trace(streamed) == Trace(whole));
   }
-  platform::PosixFileSystem().DeleteFile(path);
 }
 
 inline std::size_t WordText(std::string_view input) {

@@ -16,7 +16,7 @@
 #include "convert/worksheet_stream.h"
 #include "convert/xml_parser.h"
 #include "platform/file_io.h"
-#include "platform/file_system.h"
+#include "platform/pending_file.h"
 #include "platform/temp_file.h"
 
 namespace workbook_fuzz {
@@ -81,11 +81,10 @@ inline RowScan ScanIntoRows(const std::string& path, const std::string& folder, 
 inline void RowsAgainstGrid(std::string_view part, int columns, const std::string& grid_csv,
                             std::size_t seed) {
   if (columns <= 0) return;  // such sheets always go through the grid
-  std::string path;
   const std::string folder = platform::SystemTempFolder() + "/";
-  if (!platform::CreateUniqueTempFile(platform::SystemTempFolder(), "cellscan", path)) return;
-  platform::OutputFile out;
-  if (out.Create(path) && out.Write(part) && out.Close()) {
+  platform::PendingFile out;  // a temporary file, never given a name: removed at the end
+  if (out.Create(folder, ".xml") && out.Write(part) && out.Close()) {
+    const std::string path = out.Path();
     static const std::vector<std::string> kStrings = {"", "a,b", "q\"", "\xC2\xA0,x", "l\r\nf"};
     const convert::CsvFieldTable fields(kStrings);
     const std::size_t stretch = 64 + seed % 300;
@@ -105,7 +104,6 @@ inline void RowsAgainstGrid(std::string_view part, int columns, const std::strin
         __builtin_trap();
     }
   }
-  platform::PosixFileSystem().DeleteFile(path);
 }
 
 // The cell scan, the grid and the CSV from arbitrary bytes. The first line (up to LF) is taken as

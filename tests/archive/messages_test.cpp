@@ -20,6 +20,7 @@ TEST(Messages, EveryNumberHasItsExactText) {
       {10501, "Fatal Error in UnzEngine.DLL: abort exception"},
       {10502, "Warning - Unattended Extract: possible not all files extracted"},
       {10504, "Extract directory '%s' must exist"},
+      {10505, "Cannot make the joined copy of the multi-disk set in %s: %s"},
       {10650, "Failed to load %s"},
       {10651, "Unable to load %s - It is old or corrupt"},
       {11001, "Input file does not exist"},

@@ -1,9 +1,10 @@
-// Output files: a link at the name is replaced, its target never written.
+// Reading files: what can be read at any offset opens, what cannot is refused at once.
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <filesystem>
+#include <chrono>
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/zip_writer.h"
@@ -11,26 +12,35 @@
 namespace platform {
 namespace {
 
-TEST(OutputFile, LinkAtTheNameIsReplacedNotFollowed) {
-  test_support::TempFolder tmp;
-  const std::string outside = tmp.Sub("outside.txt");
-  test_support::WriteFileBytes(outside, "keep me");
-  std::filesystem::create_symlink(outside, tmp.Sub("Sheet.csv"));
-  OutputFile file;
-  ASSERT_TRUE(file.Create(tmp.Sub("Sheet.csv")));
-  ASSERT_TRUE(file.Write("a,b,\r\n"));
-  ASSERT_TRUE(file.Close());
-  EXPECT_EQ(test_support::ReadFileBytes(outside), "keep me");
-  EXPECT_FALSE(std::filesystem::is_symlink(tmp.Sub("Sheet.csv")));
-  EXPECT_EQ(test_support::ReadFileBytes(tmp.Sub("Sheet.csv")), "a,b,\r\n");
-}
-
 TEST(InputFile, FolderIsNotAFileToRead) {
   test_support::TempFolder tmp;
   std::string bytes;
   int error = 0;
   EXPECT_FALSE(ReadWholeFile(tmp.str(), bytes, &error));
   EXPECT_TRUE(IsAccessDeniedError(error));
+}
+
+TEST(InputFile, FifoIsRefusedWithoutWaitingForAWriter) {
+  test_support::TempFolder tmp;
+  const std::string fifo = tmp.Sub("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  std::string bytes;
+  int error = 0;
+  EXPECT_FALSE(ReadWholeFile(fifo, bytes, &error));
+  EXPECT_NE(error, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(InputFile, WholeFileReadsStopAtTheirBound) {
+  test_support::TempFolder tmp;
+  test_support::WriteFileBytes(tmp.Sub("f"), "12345");
+  std::string bytes;
+  int error = 0;
+  EXPECT_TRUE(ReadWholeFile(tmp.Sub("f"), bytes, &error, 5));
+  EXPECT_EQ(bytes, "12345");
+  EXPECT_FALSE(ReadWholeFile(tmp.Sub("f"), bytes, &error, 4));
+  EXPECT_EQ(bytes, "");
 }
 
 }  // namespace

@@ -47,7 +47,21 @@ TEST(Text, WholeNumbers) {
   EXPECT_EQ(v, 0);
   EXPECT_TRUE(ParseWholeNumber("1048576", v));
   EXPECT_EQ(v, 1048576);
-  for (const char* bad : {"", "-1", "+2", "1.5", " 3", "x"}) EXPECT_FALSE(ParseWholeNumber(bad, v)) << bad;
+  for (const char* bad : {"", "-1", "+2", "1.5", " 3", "x"})
+    EXPECT_FALSE(ParseWholeNumber(bad, v)) << bad;
+}
+
+TEST(Text, ShownNamesEscapeControlBytesOnly) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  for (const Case& c : {Case{"plain/name é.xml", "plain/name é.xml"},
+                        Case{"..\x1b]0;title\x07.txt", "..^[]0;title^G.txt"},
+                        Case{std::string("cut\0here", 8), "cut^@here"},
+                        Case{"tab\tnew\nline\r\x7f", "tab^Inew^Jline^M^?"}}) {
+    EXPECT_EQ(ShownName(c.name), c.shown);
+  }
 }
 
 }  // namespace

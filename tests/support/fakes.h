@@ -23,7 +23,10 @@ class CapturingConsole final : public platform::IConsole {
   void Flush() override {}
   const std::string& text() const { return text_; }
   const std::vector<std::string>& writes() const { return writes_; }
-  void Clear() { text_.clear(); writes_.clear(); }
+  void Clear() {
+    text_.clear();
+    writes_.clear();
+  }
 
  private:
   std::string text_;
@@ -34,7 +37,9 @@ class CapturingConsole final : public platform::IConsole {
 class ScriptedDialogs final : public platform::IDialogs {
  public:
   void ErrorBox(std::string_view text) override { log.push_back("error:" + std::string(text)); }
-  void InformationBox(std::string_view text) override { log.push_back("info:" + std::string(text)); }
+  void InformationBox(std::string_view text) override {
+    log.push_back("info:" + std::string(text));
+  }
   bool YesNoBox(std::string_view text) override {
     log.push_back("yesno:" + std::string(text));
     if (yes_no_answers.empty()) return false;
@@ -42,7 +47,8 @@ class ScriptedDialogs final : public platform::IDialogs {
     yes_no_answers.pop_front();
     return answer;
   }
-  platform::PasswordAnswer PasswordDialog(std::string_view caption, std::string_view prompt) override {
+  platform::PasswordAnswer PasswordDialog(std::string_view caption,
+                                          std::string_view prompt) override {
     log.push_back("password:" + std::string(caption) + "|" + std::string(prompt));
     if (password_answers.empty()) return {};
     platform::PasswordAnswer answer = password_answers.front();
@@ -71,6 +77,14 @@ class SteeredFileSystem final : public platform::IFileSystem {
     if (undeletable.count(std::string(path))) return false;
     return real.DeleteFile(path);
   }
+  platform::RemoveOutcome RemoveFileBelow(std::string_view base,
+                                          std::string_view relative) override {
+    const std::string path = std::string(base) + std::string(relative);
+    if (undeletable.count(path))
+      return real.FileExists(path) ? platform::RemoveOutcome::kRefused
+                                   : platform::RemoveOutcome::kAbsent;
+    return real.RemoveFileBelow(base, relative);
+  }
   std::string CurrentFolder() override { return real.CurrentFolder(); }
   bool SetCurrentFolder(std::string_view path) override { return real.SetCurrentFolder(path); }
   platform::DriveType GetDriveType(std::string_view drive) override {
@@ -91,7 +105,7 @@ class SteeredFileSystem final : public platform::IFileSystem {
   platform::PosixFileSystem real;
   std::set<std::string> undeletable;
   std::optional<platform::DriveType> drive_type;
-  std::optional<std::uint64_t> free_space_default;        // used when the script is empty
+  std::optional<std::uint64_t> free_space_default;  // used when the script is empty
   std::deque<std::optional<std::uint64_t>> free_space_script;
   bool cluster_free_space_set = false;
   std::optional<std::uint64_t> cluster_free_space;
@@ -103,8 +117,8 @@ class SteeredFileSystem final : public platform::IFileSystem {
 #include <map>
 #include <tuple>
 
-#include "platform/settings_store.h"
 #include "platform/platform.h"
+#include "platform/settings_store.h"
 #include "platform/system_info.h"
 
 namespace test_support {
@@ -112,7 +126,8 @@ namespace test_support {
 // Settings held in memory; a root can be made unwritable.
 class MemorySettingsStore final : public platform::ISettingsStore {
  public:
-  std::string Read(platform::RegistryRoot root, std::string_view key, std::string_view name) override {
+  std::string Read(platform::RegistryRoot root, std::string_view key,
+                   std::string_view name) override {
     auto it = values.find({root, std::string(key), std::string(name)});
     return it == values.end() ? std::string() : it->second;
   }

@@ -1,0 +1,37 @@
+// The system calls through which the platform layer creates, writes, renames and removes files,
+// in one table: a test replaces an entry to make that call fail (a full disk, an I/O error at
+// close, a refused rename) and so reaches the failure paths that a sound disk never takes.
+// Only platform code and tests include this header.
+#pragma once
+#include <cstddef>
+
+namespace platform {
+
+struct FileCalls {
+  long (*write)(int fd, const void* data, std::size_t count);
+  int (*close)(int fd);
+  int (*openat)(int dir_fd, const char* name, int flags, unsigned mode);
+  int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
+  int (*unlinkat)(int dir_fd, const char* name, int flags);
+};
+
+// The table in use; the real calls unless a test replaced them.
+FileCalls& CurrentFileCalls();
+// The real calls.
+FileCalls RealFileCalls();
+
+// Puts `replacement` in use for its lifetime. Tests only, and while no second thread runs.
+class ScopedFileCalls {
+ public:
+  explicit ScopedFileCalls(const FileCalls& replacement) : saved_(CurrentFileCalls()) {
+    CurrentFileCalls() = replacement;
+  }
+  ~ScopedFileCalls() { CurrentFileCalls() = saved_; }
+  ScopedFileCalls(const ScopedFileCalls&) = delete;
+  ScopedFileCalls& operator=(const ScopedFileCalls&) = delete;
+
+ private:
+  FileCalls saved_;
+};
+
+}  // namespace platform

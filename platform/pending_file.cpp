@@ -1,0 +1,163 @@
+// Temporary names are a per-process random tag and a counter: unique without a random draw per
+// file, and O_EXCL turns away anything already standing under the name.
+#include "platform/pending_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include "platform/file_calls.h"
+#include "platform/path.h"
+
+namespace platform {
+namespace {
+
+std::string FreshName(std::string_view suffix) {
+  static const unsigned long long tag = [] {
+    std::random_device random;
+    return (static_cast<unsigned long long>(random()) << 32) ^ random() ^
+           static_cast<unsigned long long>(::getpid());
+  }();
+  static std::atomic<unsigned> counter{0};
+  char text[48];
+  std::snprintf(text, sizeof text, ".~%016llx%x", tag, counter.fetch_add(1));
+  return std::string(text) + std::string(suffix);
+}
+
+int OpenAt(int folder_fd, const std::string& name, int flags, unsigned mode = 0) {
+  int fd;
+  do {
+    fd = CurrentFileCalls().openat(folder_fd, name.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+bool PendingFile::Create(std::string_view folder, std::string_view suffix, int* error) {
+  Abandon();
+  int open_error = 0;
+  Descriptor opened = OpenBaseFolder(folder, &open_error);
+  if (!opened.valid()) {
+    error_ = open_error;
+    if (error) *error = open_error;
+    return false;
+  }
+  if (!CreateIn(opened, suffix, error)) return false;
+  folder_path_ = std::string(folder);
+  return true;
+}
+
+bool PendingFile::CreateIn(const Descriptor& folder, std::string_view suffix, int* error) {
+  Abandon();
+  folder_path_.clear();
+  error_ = 0;
+  folder_ = Descriptor(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+  if (!folder_.valid()) {
+    error_ = errno;
+    if (error) *error = error_;
+    return false;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = FreshName(suffix);
+    const int fd = OpenAt(folder_.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+      file_ = Descriptor(fd);
+      name_ = std::move(name);
+      cleanup_.Add(folder_.get(), name_);
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  error_ = errno;
+  if (error) *error = error_;
+  folder_.Reset();
+  return false;
+}
+
+bool PendingFile::Fail(int error) {
+  if (error_ == 0) error_ = error;
+  return false;
+}
+
+bool PendingFile::Write(const void* data, std::size_t count) {
+  if (error_ != 0) return false;
+  if (!file_.valid()) return Fail(EBADF);
+  int error = 0;
+  if (!WriteAllTo(file_, data, count, &error)) return Fail(error);
+  return true;
+}
+
+bool PendingFile::AppendContentsOf(const PendingFile& other) {
+  if (error_ != 0) return false;
+  if (!file_.valid() || other.name_.empty()) return Fail(EBADF);
+  Descriptor source(OpenAt(other.folder_.get(), other.name_, O_RDONLY | O_NOFOLLOW));
+  if (!source.valid()) return Fail(errno);
+  struct stat st;
+  if (::fstat(source.get(), &st) != 0) return Fail(errno);
+  std::string scratch(std::size_t{1} << 20, '\0');
+  int error = 0;
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  const std::int64_t copied =
+      CopyFileRange(source.get(), 0, file_, size, scratch.data(), scratch.size(), &error);
+  if (copied < 0) return Fail(error);
+  if (static_cast<std::uint64_t>(copied) != size) return Fail(EIO);
+  return true;
+}
+
+bool PendingFile::Close() {
+  if (file_.valid()) {
+    const int fd = file_.Release();
+    if (CurrentFileCalls().close(fd) != 0 && errno != EINTR) Fail(errno);
+  }
+  return error_ == 0;
+}
+
+bool PendingFile::Commit(std::string_view final_name) {
+  if (name_.empty()) return Fail(EBADF);
+  if (!Close()) {
+    Abandon();
+    return false;
+  }
+  const std::string target(final_name);
+  if (CurrentFileCalls().renameat(folder_.get(), name_.c_str(), folder_.get(), target.c_str()) !=
+      0) {
+    Fail(errno);
+    Abandon();
+    return false;
+  }
+  cleanup_.Remove();
+  name_.clear();
+  folder_.Reset();
+  return true;
+}
+
+void PendingFile::Abandon() {
+  if (file_.valid()) {
+    const int fd = file_.Release();
+    CurrentFileCalls().close(fd);
+  }
+  if (!name_.empty()) {
+    CurrentFileCalls().unlinkat(folder_.get(), name_.c_str(), 0);
+    cleanup_.Remove();
+    name_.clear();
+  }
+  folder_.Reset();
+}
+
+ChildKind PendingFile::KindOf(std::string_view name) const {
+  if (!folder_.valid()) return ChildKind::kMissing;
+  return KindOfChild(folder_, name);
+}
+
+std::string PendingFile::Path() const {
+  if (name_.empty()) return {};
+  return folder_path_.empty() ? name_ : JoinPath({folder_path_, name_});
+}
+
+}  // namespace platform

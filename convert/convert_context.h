@@ -16,6 +16,10 @@ namespace convert {
 inline constexpr std::uint64_t kMinCsvOutputLimit = std::uint64_t{1} << 30;
 std::uint64_t CsvOutputLimitFor(std::uint64_t document_size);
 
+// Sheet parts of this many bytes or more are scanned in two halves at once, where the machine has
+// a second core; shorter ones in one go: a second thread would not pay for itself.
+inline constexpr std::uint64_t kSplitScanFrom = std::uint64_t{4} << 20;
+
 struct ConvertContext {
   std::string& TargetDir;
   std::string& ExtractErrorLog;
@@ -25,6 +29,8 @@ struct ConvertContext {
   // A sheet whose CSV file would pass this many bytes is not written: so small an input can
   // otherwise ask for gigabytes of commas, or one long text repeated in every cell.
   std::uint64_t csv_output_limit = kMinCsvOutputLimit;
+  // Tests lower it to take the two-halves scan on small parts.
+  std::uint64_t split_scan_from = kSplitScanFrom;
 };
 
 // Word document text between the marker lines.

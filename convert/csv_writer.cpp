@@ -157,13 +157,14 @@ void ReportCsvWriteFailure(ConvertContext& context, const std::string& path, int
 }
 
 void ReportCsvTooLarge(ConvertContext& context, const std::string& title, const std::string& path,
-                       std::uint64_t size, bool at_least) {
+                       std::optional<std::uint64_t> size) {
+  const std::string limit = std::to_string(context.csv_output_limit) +
+                            " bytes (1 GiB, or 1000 times the size of the document when that is "
+                            "larger)";
+  const std::string would = size ? std::to_string(*size) + " bytes, past the limit of " + limit
+                                 : "more than the limit of " + limit;
   ReportToLog(context, "Err: CSV output of sheet \"" + platform::ShownName(title) +
-                           "\" stopped: it would be " + (at_least ? "more than " : "") +
-                           std::to_string(size) + " bytes, past the limit of " +
-                           std::to_string(context.csv_output_limit) +
-                           " bytes (1 GiB or 1000 times the size of the document, whichever is "
-                           "larger); nothing written to " +
+                           "\" stopped: it would take " + would + "; nothing written to " +
                            platform::ShownName(path) + "\r\n");
 }
 
@@ -186,7 +187,7 @@ void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids) 
     // in every cell) is not written at all; the other sheets still are.
     const std::uint64_t least = LeastCsvSize(grid);
     if (least > context.csv_output_limit) {
-      ReportCsvTooLarge(context, grid.title, path, least, false);
+      ReportCsvTooLarge(context, grid.title, path, least);
       continue;
     }
     std::uint64_t written = 0;
@@ -200,7 +201,7 @@ void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids) 
       return file.Write(piece);
     });
     if (too_large) {
-      ReportCsvTooLarge(context, grid.title, path, context.csv_output_limit, true);
+      ReportCsvTooLarge(context, grid.title, path, std::nullopt);
       continue;
     }
     if (!file.Close()) {

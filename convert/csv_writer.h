@@ -2,6 +2,7 @@
 // a comma, CR LF line ends, no header.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,9 +29,10 @@ void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids);
 // the file did not take the name.
 bool CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStream& rows);
 // The reports of a CSV file that was not written in full: a write failed with system error
-// `error`; or the file would be `size` bytes (more than `size` with `at_least`), past the limit.
+// `error`; or the file would take `size` bytes (more than the limit, when not known), past the
+// limit.
 void ReportCsvWriteFailure(ConvertContext& context, const std::string& path, int error);
 void ReportCsvTooLarge(ConvertContext& context, const std::string& title, const std::string& path,
-                       std::uint64_t size, bool at_least);
+                       std::optional<std::uint64_t> size);
 
 }  // namespace convert

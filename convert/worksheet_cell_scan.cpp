@@ -67,7 +67,6 @@ std::size_t FindSheetDataStart(SheetStream& stream) {
   }
 }
 
-
 StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
                            SheetGrid& grid, IRowListener* listener, std::size_t unit_room) {
   StreamScan outcome;
@@ -82,11 +81,12 @@ StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& 
 }
 
 StreamScan ScanSheetStream(SheetStream& stream, CsvRowStream& rows, IRowListener* listener,
-                           std::size_t unit_room) {
+                           std::size_t unit_room, std::uint64_t split_from) {
   const std::size_t start = FindSheetDataStart(stream);
   if (start == std::string_view::npos) return {};  // scanned from its first byte, whole
   std::optional<SplitPoint> split;
-  if (WorthSplitting(stream.FileSize())) split = FindSplitPoint(stream.Path(), stream.FileSize() / 2);
+  if (WorthSplitting(stream.FileSize(), split_from))
+    split = FindSplitPoint(stream.Path(), stream.FileSize() / 2);
   return ScanRowsInHalves(stream, start, rows, listener, unit_room, split);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/convert_context.h"
 #include "convert/worksheet_grid.h"
 
 namespace convert {
@@ -36,7 +37,7 @@ class CsvRowStream;
 std::size_t FindSheetDataStart(SheetStream& stream);
 
 struct StreamScan {
-  bool complete = false;        // false: scan the part whole, into an empty grid
+  bool complete = false;  // false: scan the part whole, into an empty grid
   std::int64_t last_row = 0;
   std::size_t rows_reported = 0;  // row reports passed on, for the whole scan to stay quiet about
   bool halves_joined = false;     // the part was scanned in two halves whose lines were joined
@@ -51,9 +52,11 @@ StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& 
                            SheetGrid& grid, IRowListener* listener,
                            std::size_t unit_room = kDefaultUnitRoom);
 // The same scan writing CSV lines as it goes, with the shared strings `rows` was given;
-// incomplete also when the lines refused a value (the sheet then needs the grid).
+// incomplete also when the lines refused a value (the sheet then needs the grid). A part of
+// `split_from` bytes or more is scanned in two halves at once.
 StreamScan ScanSheetStream(SheetStream& stream, CsvRowStream& rows, IRowListener* listener,
-                           std::size_t unit_room = kDefaultUnitRoom);
+                           std::size_t unit_room = kDefaultUnitRoom,
+                           std::uint64_t split_from = kSplitScanFrom);
 
 // Ends a scanned grid: it keeps `last_row` rows, and its width is the wider of the dimension's
 // `dimension_columns` and the columns that received values.

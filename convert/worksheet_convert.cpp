@@ -129,9 +129,10 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
     const std::int64_t declared_rows = DimensionRows(dimensions[s].row_part);
     if (!by_rows && declared_rows > 0)
       grid.rows.reserve(static_cast<std::size_t>(std::min(declared_rows, kMaxGridRows)));
-    StreamScan streamed = by_rows
-                              ? ScanSheetStream(stream, rows, &progress)
-                              : ScanSheetStream(stream, lists.SharedStringTable, grid, &progress);
+    StreamScan streamed =
+        by_rows
+            ? ScanSheetStream(stream, rows, &progress, kDefaultUnitRoom, context.split_scan_from)
+            : ScanSheetStream(stream, lists.SharedStringTable, grid, &progress);
     const bool read_failed = stream.ReadFailed();
     stream.Close();
     if (read_failed) {
@@ -157,7 +158,7 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
       if (refusal == CsvRowStream::Refusal::kWriteFailed)
         ReportCsvWriteFailure(context, csv_path, rows.WriteError());
       else
-        ReportCsvTooLarge(context, grid.title, csv_path, context.csv_output_limit, true);
+        ReportCsvTooLarge(context, grid.title, csv_path, std::nullopt);
       progress.FinishSheet(last_row);
       continue;
     }

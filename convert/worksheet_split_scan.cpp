@@ -76,8 +76,8 @@ void ScanLaterHalf(const std::string& path, const SplitPoint& split, const CsvRo
 
 }  // namespace
 
-bool WorthSplitting(std::uint64_t size) {
-  return size >= kMinSplitPartSize && std::thread::hardware_concurrency() >= 2;
+bool WorthSplitting(std::uint64_t size, std::uint64_t from) {
+  return size >= from && std::thread::hardware_concurrency() >= 2;
 }
 
 std::optional<SplitPoint> FindSplitPoint(const std::string& path, std::uint64_t from) {

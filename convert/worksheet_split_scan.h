@@ -22,9 +22,6 @@ struct SplitPoint {
   std::int64_t row = 0;
 };
 
-// Parts shorter than this are scanned in one go: a second thread would not pay for itself.
-inline constexpr std::uint64_t kMinSplitPartSize = std::uint64_t{4} << 20;
-
 // The first row tag written as `<row r="digits"` at or after `from` in the part at `path`, looked
 // for within a short stretch; empty when there is none.
 std::optional<SplitPoint> FindSplitPoint(const std::string& path, std::uint64_t from);
@@ -35,7 +32,8 @@ StreamScan ScanRowsInHalves(SheetStream& stream, std::size_t start, CsvRowStream
                             IRowListener* listener, std::size_t unit_room,
                             std::optional<SplitPoint> split);
 
-// Whether a part of `size` bytes is worth splitting on this machine.
-bool WorthSplitting(std::uint64_t size);
+// Whether a part of `size` bytes is worth splitting on this machine: from `from` bytes on, where
+// there is a second core.
+bool WorthSplitting(std::uint64_t size, std::uint64_t from);
 
 }  // namespace convert

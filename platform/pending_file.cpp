@@ -63,6 +63,8 @@ bool PendingFile::CreateIn(const Descriptor& folder, std::string_view suffix, in
     if (error) *error = error_;
     return false;
   }
+  // A termination signal between the creation and the listing would leave the file behind.
+  const TerminationSignalsHeld held;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = FreshName(suffix);
     const int fd = OpenAt(folder_.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);

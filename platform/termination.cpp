@@ -3,6 +3,7 @@
 #include "platform/termination.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -102,6 +103,18 @@ TerminationCleanupScope::~TerminationCleanupScope() {
   Handlers& handlers = Installed();
   for (int i = 0; i < kEndingCount; ++i)
     if (handlers.installed[i]) ::sigaction(kEndingSignals[i], &handlers.before[i], nullptr);
+}
+
+TerminationSignalsHeld::TerminationSignalsHeld() {
+  static_assert(sizeof saved_ >= sizeof(sigset_t));
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : kEndingSignals) sigaddset(&held, signal_number);
+  ::pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(saved_));
+}
+
+TerminationSignalsHeld::~TerminationSignalsHeld() {
+  ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
 }
 
 void TerminationCleanup::Add(int folder_fd, std::string_view name) {

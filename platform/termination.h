@@ -25,6 +25,19 @@ class TerminationCleanupScope {
   bool installed_ = false;
 };
 
+// Holds back the termination signals of this thread while it lives: a file created and listed
+// under its cover is never left between the two.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld();
+  ~TerminationSignalsHeld();
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+ private:
+  unsigned long long saved_[16];  // the thread's signal mask before, as the system keeps it
+};
+
 // Keeps `name` inside the folder open as `folder_fd` on the list of files removed on termination,
 // for as long as it lives. The caller keeps the folder open until then. The list has room for a
 // few dozen files; a name that finds no room is simply not removed by a signal.

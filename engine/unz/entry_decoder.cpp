@@ -21,11 +21,6 @@
 namespace unz {
 namespace {
 
-constexpr std::size_t kInputChunk = 256u << 10;
-// Large enough that the decoder seldom meets the end of its output (its slower careful path) and
-// the writer makes few calls; small enough to stay in cache until it is written. 256 KiB took
-// 3.5 % more instructions to extract an 82 MB part.
-constexpr std::size_t kOutputChunk = 1u << 20;
 constexpr std::size_t kStoredChunk = 8u << 20;
 // Deflate cannot expand more than about 1032 to 1; a declared size beyond that is not sane.
 constexpr std::uint64_t kMaxRatio = 1032;
@@ -52,7 +47,8 @@ class ZStream {
 
 }  // namespace
 
-EntryDecoder::EntryDecoder() : whole_(libdeflate_alloc_decompressor()) {
+EntryDecoder::EntryDecoder(const DecoderSizes& sizes)
+    : sizes_(sizes), whole_(libdeflate_alloc_decompressor()) {
   if (whole_ == nullptr) throw std::bad_alloc();
 }
 
@@ -71,8 +67,8 @@ DecodeResult EntryDecoder::Decode(const ByteSource& source, const DecodeRequest&
     return CopyStored(source, request, sink, reporter);
   }
   DecodeResult result;
-  const bool sane = !request.cut_off && request.available <= kWholeEntryLimit &&
-                    request.declared_size <= kWholeEntryLimit &&
+  const bool sane = !request.cut_off && request.available <= sizes_.whole_entry_limit &&
+                    request.declared_size <= sizes_.whole_entry_limit &&
                     request.declared_size <= request.available * kMaxRatio + 64;
   if (sane && InflateWhole(source, request, sink, reporter, result)) return result;
   if (result.fault == DecodeFault::kReadFailed || result.fault == DecodeFault::kWriteFailed) {
@@ -180,16 +176,16 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
   inflate_state& s = *fast_;
   fast_library_.InflateInit(&s);
   s.crc_flag = ISAL_DEFLATE;
-  std::uint8_t* const chunk_in = chunk_.Resize(kInputChunk);
+  std::uint8_t* const chunk_in = chunk_.Resize(sizes_.input_chunk);
   // A large entry is written behind the inflater, which fills the two output buffers by turns.
   std::optional<WriteBehind> behind;
-  std::uint8_t* outputs[2] = {output_.Resize(kOutputChunk), nullptr};
-  if (WriteBehind::WorthIt(request.declared_size)) {
+  std::uint8_t* outputs[2] = {output_.Resize(sizes_.output_chunk), nullptr};
+  if (WriteBehind::WorthIt(request.declared_size, sizes_.write_behind_from)) {
     try {
       behind.emplace(sink, [this](std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
         return Crc32(crc, data, size);
       });
-      outputs[1] = output_behind_.Resize(kOutputChunk);
+      outputs[1] = output_behind_.Resize(sizes_.output_chunk);
     } catch (const std::system_error&) {
       // No thread to be had: the entry is written here, as a small one is.
     }
@@ -213,7 +209,8 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
   for (;;) {
     if (s.avail_in == 0 && !input_ended) {
       const std::uint64_t left = request.available - consumed;
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kInputChunk));
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(left, sizes_.input_chunk));
       const std::int64_t got =
           want > 0 ? source.ReadAt(request.data_offset + consumed, chunk_in, want) : 0;
       if (got < 0) {
@@ -229,9 +226,9 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
     const std::uint32_t in_before = s.avail_in;
     std::uint8_t* const out = outputs[turn];
     s.next_out = out;
-    s.avail_out = static_cast<std::uint32_t>(kOutputChunk);
+    s.avail_out = static_cast<std::uint32_t>(sizes_.output_chunk);
     const int rc = fast_library_.Inflate(&s);
-    const std::size_t produced = kOutputChunk - s.avail_out;
+    const std::size_t produced = sizes_.output_chunk - s.avail_out;
     const std::uint64_t room = request.declared_size - handed;
     const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(produced, room));
     if (keep > 0) {
@@ -274,8 +271,8 @@ DecodeResult EntryDecoder::InflateSalvaging(const ByteSource& source, const Deco
   ZStream stream;
   if (!stream.ok()) throw std::bad_alloc();
   z_stream& z = stream.z();
-  std::uint8_t* const chunk_in = preloaded == nullptr ? chunk_.Resize(kInputChunk) : nullptr;
-  output_.Resize(kOutputChunk);
+  std::uint8_t* const chunk_in = preloaded == nullptr ? chunk_.Resize(sizes_.input_chunk) : nullptr;
+  output_.Resize(sizes_.output_chunk);
 
   std::uint64_t consumed = 0;  // input bytes handed to zlib so far
   bool input_ended = false;
@@ -293,7 +290,7 @@ DecodeResult EntryDecoder::InflateSalvaging(const ByteSource& source, const Deco
       } else {
         const std::uint64_t left = request.available - consumed;
         const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(left, kInputChunk));
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, sizes_.input_chunk));
         std::int64_t got =
             want > 0 ? source.ReadAt(request.data_offset + consumed, chunk_in, want) : 0;
         if (got < 0) {
@@ -313,8 +310,10 @@ DecodeResult EntryDecoder::InflateSalvaging(const ByteSource& source, const Deco
     const int rc = inflate(&z, Z_NO_FLUSH);
     const std::size_t produced = output_.size() - z.avail_out;
     // Bytes the fast pass wrote already are decoded again, not written again.
-    const std::size_t from = decoded >= skip ? 0
-                             : static_cast<std::size_t>(std::min<std::uint64_t>(produced, skip - decoded));
+    const std::size_t from =
+        decoded >= skip
+            ? 0
+            : static_cast<std::size_t>(std::min<std::uint64_t>(produced, skip - decoded));
     decoded += produced;
     const std::size_t fresh = produced - from;
     const std::uint64_t room = request.declared_size - result.written;

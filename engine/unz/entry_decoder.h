@@ -56,20 +56,31 @@ class ByteBuffer {
   std::size_t size_ = 0;
 };
 
+// The sizes that choose the decoder's paths. The defaults are the shipped ones; tests shrink them
+// to take the streaming and second-thread paths on entries of a few kilobytes.
+struct DecoderSizes {
+  // Entries up to this size (both sides) are inflated in one call. Larger ones stream through
+  // small reused buffers: a whole-entry buffer costs a fresh page every 4 KiB, which took longer
+  // than the inflating itself for an entry of a few megabytes.
+  std::uint64_t whole_entry_limit = std::uint64_t{1} << 20;
+  std::size_t input_chunk = std::size_t{256} << 10;
+  // Large enough that the decoder seldom meets the end of its output (its slower careful path)
+  // and the writer makes few calls; small enough to stay in cache until it is written. 256 KiB
+  // took 3.5 % more instructions to extract an 82 MB part.
+  std::size_t output_chunk = std::size_t{1} << 20;
+  // Entries from this size on are written on a second thread, where the machine has two cores.
+  std::uint64_t write_behind_from = std::uint64_t{8} << 20;
+};
+
 class EntryDecoder {
  public:
-  EntryDecoder();
+  explicit EntryDecoder(const DecoderSizes& sizes = {});
   ~EntryDecoder();
   EntryDecoder(const EntryDecoder&) = delete;
   EntryDecoder& operator=(const EntryDecoder&) = delete;
 
   DecodeResult Decode(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
                       Reporter& reporter);
-
-  // Entries up to this size (both sides) are inflated in one call. Larger ones stream through
-  // small reused buffers: a whole-entry buffer costs a fresh page every 4 KiB, which took longer
-  // than the inflating itself for an entry of a few megabytes.
-  static constexpr std::uint64_t kWholeEntryLimit = 1u << 20;
 
  private:
   DecodeResult CopyStored(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
@@ -91,6 +102,7 @@ class EntryDecoder {
   // The entry CRC (the gzip polynomial), from whichever library is the faster to have.
   std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
 
+  const DecoderSizes sizes_;
   libdeflate_decompressor* whole_ = nullptr;
   FastInflateLibrary fast_library_;
   std::unique_ptr<inflate_state> fast_;

@@ -4,8 +4,8 @@
 
 namespace unz {
 
-bool WriteBehind::WorthIt(std::uint64_t declared_size) {
-  return declared_size >= kMinEntrySize && std::thread::hardware_concurrency() >= 2;
+bool WriteBehind::WorthIt(std::uint64_t declared_size, std::uint64_t from) {
+  return declared_size >= from && std::thread::hardware_concurrency() >= 2;
 }
 
 WriteBehind::WriteBehind(EntrySink& sink, CrcFunction crc)

@@ -17,9 +17,9 @@ class WriteBehind {
  public:
   using CrcFunction = std::function<std::uint32_t(std::uint32_t, const std::uint8_t*, std::size_t)>;
 
-  // Entries from this size on are worth a second thread, where the machine has a second core.
-  static constexpr std::uint64_t kMinEntrySize = 8u << 20;
-  static bool WorthIt(std::uint64_t declared_size);
+  // Whether an entry is worth a second thread: from `from` bytes on, where the machine has a
+  // second core.
+  static bool WorthIt(std::uint64_t declared_size, std::uint64_t from);
 
   WriteBehind(EntrySink& sink, CrcFunction crc);
   ~WriteBehind();

@@ -8,6 +8,7 @@
 #include "archive/zip_archive.h"
 #include "platform/platform.h"
 #include "tests/support/fakes.h"
+#include "tests/support/split_archive.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/zip_writer.h"
 
@@ -35,13 +36,6 @@ struct Harness {
 std::string WriteArchive(const test_support::TempFolder& folder, const std::string& name,
                          const std::string& bytes);
 
-// A split set made from one archive: "<stem>.z01" ... and "<stem>.zip" last, in the layout
-// spanning tools write (a marker first, offsets relative to each part). With `directory_alone`
-// the directory closes the part before the last, and the last holds only the end record.
-std::vector<std::string> WriteSplitArchive(const test_support::TempFolder& folder,
-                                           const std::string& stem,
-                                           const test_support::BuiltZip& built,
-                                           const std::vector<std::size_t>& cut_points,
-                                           bool directory_alone = false);
+using test_support::WriteSplitArchive;
 
 }  // namespace archive_test

@@ -30,7 +30,7 @@ class MultiDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     built = BuildZip(Entries(), {.archive_comment = "set"});
-    parts = WriteSplitArchive(folder, "set", built, {2000, 4000});
+    parts = WriteSplitArchive(folder.str(), "set", built, {2000, 4000});
     h.zip.TempDir = temp.str();
   }
   test_support::BuiltZip built;
@@ -71,7 +71,7 @@ TEST(MultiDiskSet, DirectoryOnAnEarlierPartIsReadFromThatPartOn) {
   test_support::TempFolder folder;
   test_support::TempFolder temp;
   auto built = BuildZip(Entries());
-  auto parts = WriteSplitArchive(folder, "early", built, {2500}, true);
+  auto parts = WriteSplitArchive(folder.str(), "early", built, {2500}, true);
   ASSERT_EQ(parts.size(), 3u);
   Harness h;
   h.zip.TempDir = temp.str();
@@ -125,7 +125,7 @@ TEST_F(MultiDisk, MissingPartIsWantedOnlyWhenTheSetIsJoinedAndAskedForOnlyOffFix
     fresh.zip.Password = "x";  // no unattended-extract warning in the way
     fresh.files.drive_type = c.drive;
     test_support::TempFolder set_folder;
-    auto set = WriteSplitArchive(set_folder, "set", built, {2000, 4000});
+    auto set = WriteSplitArchive(set_folder.str(), "set", built, {2000, 4000});
     std::filesystem::remove(set[1]);
     fresh.zip.SetZipFileName(set.back());
     EXPECT_EQ(fresh.zip.Count(), 3);

@@ -72,7 +72,7 @@ TEST_F(RealEngine, ExtractsAJoinedMultiDiskSet) {
   auto built =
       test_support::BuildZip({{.name = "one.txt", .data = std::string(3000, '1'), .method = 0},
                               {.name = "two.txt", .data = std::string(2000, '2'), .method = 0}});
-  auto parts = WriteSplitArchive(folder, "set", built, {1000, 2500});
+  auto parts = WriteSplitArchive(folder.str(), "set", built, {1000, 2500});
   h.zip.TempDir = folder.str();
   h.zip.SetZipFileName(parts.back());
   h.zip.ExtrBaseDir = out.str();

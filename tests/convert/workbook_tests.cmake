@@ -8,3 +8,5 @@ docsalv_add_test(workbook_corpus_test SOURCES workbook_corpus_test.cpp LIBS conv
 docsalv_add_test(workbook_fuzz_regressions_test SOURCES workbook_fuzz_regressions_test.cpp
                  LIBS convert test_support)
 docsalv_add_test(workbook_split_test SOURCES workbook_split_test.cpp LIBS convert test_support)
+docsalv_add_test(workbook_output_faults_test SOURCES workbook_output_faults_test.cpp
+                 LIBS convert test_support)

@@ -27,15 +27,22 @@ std::vector<std::pair<std::string, std::string>> ProgramTest::Tree() const {
   return test_support::ListTree(Work());
 }
 
-test_support::ProgramResult ProgramTest::Run(const std::string& program,
-                                             const std::vector<std::string>& args,
-                                             const std::string& working_folder) {
+test_support::ProgramRun ProgramTest::Prepare(const std::string& program,
+                                              const std::vector<std::string>& args) const {
   test_support::ProgramRun run;
   run.program = test_support::BuiltFile(program);
   run.args = args;
-  run.working_folder = working_folder.empty() ? Work() : working_folder;
+  run.working_folder = Work();
   run.config_root = (root_.path() / "config").string();
   run.temp_folder = (root_.path() / "tmp").string();
+  return run;
+}
+
+test_support::ProgramResult ProgramTest::Run(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::string& working_folder) {
+  test_support::ProgramRun run = Prepare(program, args);
+  if (!working_folder.empty()) run.working_folder = working_folder;
   test_support::ProgramResult result = test_support::RunProgram(run);
   EXPECT_EQ(result.exit_status, 0) << program << " stderr: " << result.err;
   return result;

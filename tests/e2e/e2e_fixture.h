@@ -25,6 +25,9 @@ class ProgramTest : public ::testing::Test {
   void Write(const std::string& relative, const std::string& bytes) const;
   // Every file below the work folder (relative path, contents).
   std::vector<std::pair<std::string, std::string>> Tree() const;
+  // A run of `program` as Docsalv and Barezip make it, for a test to adjust before running.
+  test_support::ProgramRun Prepare(const std::string& program,
+                                   const std::vector<std::string>& args) const;
 
   test_support::TempFolder root_;
 

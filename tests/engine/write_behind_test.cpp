@@ -88,8 +88,14 @@ int CountProgress(UnzCallbackRecord* record) {
 }
 
 TEST(WriteBehind, DecoderResultMatchesWhatTheSinkTook) {
-  // Below kMinEntrySize the inflater writes each stretch itself; from it on, a second thread
-  // does. Both must report exactly what reached the sink.
+  // Below write_behind_from the inflater writes each stretch itself; from it on, a second thread
+  // does. Both must report exactly what reached the sink. The sizes are shrunk so that kilobytes
+  // take the paths megabytes take in a run.
+  unz::DecoderSizes sizes;
+  sizes.whole_entry_limit = 4 << 10;
+  sizes.input_chunk = 1 << 10;
+  sizes.output_chunk = 2 << 10;
+  sizes.write_behind_from = 32 << 10;
   struct Case {
     const char* what;
     std::size_t size;
@@ -97,14 +103,15 @@ TEST(WriteBehind, DecoderResultMatchesWhatTheSinkTook) {
     unz::DecodeFault fault;
   };
   const std::size_t all = std::numeric_limits<std::size_t>::max();
-  const std::size_t large = unz::WriteBehind::kMinEntrySize + (3u << 20) + 12345;
-  const std::size_t small = unz::WriteBehind::kMinEntrySize / 2 + 999;
+  const std::size_t large = sizes.write_behind_from + (12u << 10) + 345;
+  const std::size_t small = sizes.write_behind_from / 2 + 999;
+  const std::size_t stretch = sizes.output_chunk;
   for (const Case& c :
        {Case{"large, written whole", large, all, unz::DecodeFault::kNone},
-        Case{"large, disk full midway", large, (5u << 20) + 17, unz::DecodeFault::kWriteFailed},
+        Case{"large, disk full midway", large, 5 * stretch + 17, unz::DecodeFault::kWriteFailed},
         Case{"large, first write refused", large, 100, unz::DecodeFault::kWriteFailed},
         Case{"small, written whole", small, all, unz::DecodeFault::kNone},
-        Case{"small, disk full midway", small, (2u << 20) + 17, unz::DecodeFault::kWriteFailed}}) {
+        Case{"small, disk full midway", small, 2 * stretch + 17, unz::DecodeFault::kWriteFailed}}) {
     SCOPED_TRACE(c.what);
     const std::string data = Text(c.size);
     const std::string stream = test_support::DeflateRaw(data);
@@ -116,7 +123,7 @@ TEST(WriteBehind, DecoderResultMatchesWhatTheSinkTook) {
     std::uint64_t progress = 0;
     unz::Reporter reporter(CountProgress, &progress);
     RecordingSink sink(c.limit);
-    unz::EntryDecoder decoder;
+    unz::EntryDecoder decoder(sizes);
     const unz::DecodeResult result = decoder.Decode(source, request, sink, reporter);
     EXPECT_EQ(result.fault, c.fault);
     EXPECT_EQ(result.written, sink.kept.size());

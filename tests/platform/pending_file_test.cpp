@@ -5,13 +5,11 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
-#include "platform/file_calls.h"
 #include "platform/file_system.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/zip_writer.h"
 
@@ -59,74 +57,28 @@ TEST(PendingFile, ReplacesTheNameAndNeverWritesWhatStoodThere) {
   EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{"hard.csv", "linked.csv"}));
 }
 
-// The fault plan of one case: which call of which kind fails, and with what.
-struct Fault {
-  enum Kind { kWrite, kClose, kRename } kind;
-  int on_call;  // 1-based
-  int error;
-};
-struct FaultState {
-  Fault fault;
-  int calls = 0;
-  bool Hit(Fault::Kind kind) {
-    if (kind != fault.kind) return false;
-    return ++calls == fault.on_call;
-  }
-};
-FaultState& State() {
-  static FaultState state;
-  return state;
-}
-
-long FailingWrite(int fd, const void* data, std::size_t count) {
-  if (State().Hit(Fault::kWrite)) {
-    errno = State().fault.error;
-    return -1;
-  }
-  return ::write(fd, data, count);
-}
-int FailingClose(int fd) {
-  const int result = ::close(fd);
-  if (State().Hit(Fault::kClose)) {
-    errno = State().fault.error;
-    return -1;
-  }
-  return result;
-}
-int FailingRename(int from_dir, const char* from, int to_dir, const char* to) {
-  if (State().Hit(Fault::kRename)) {
-    errno = State().fault.error;
-    return -1;
-  }
-  return ::renameat(from_dir, from, to_dir, to);
-}
-
 TEST(PendingFile, EveryFailingCallLeavesTheEarlierFileAndNoTemporaryOne) {
+  using Call = test_support::FileFaults::Call;
   struct Case {
     const char* what;
-    Fault fault;
+    test_support::FileFaults::Plan plan;
   };
-  for (const Case& c : {Case{"first write, disk full", {Fault::kWrite, 1, ENOSPC}},
-                        Case{"middle write, I/O error", {Fault::kWrite, 2, EIO}},
-                        Case{"last write, quota", {Fault::kWrite, 3, EDQUOT}},
-                        Case{"close reports the loss", {Fault::kClose, 1, EIO}},
-                        Case{"rename refused", {Fault::kRename, 1, EACCES}}}) {
+  for (const Case& c : {Case{"first write, disk full", {Call::kWrite, 1, ENOSPC}},
+                        Case{"middle write, I/O error", {Call::kWrite, 2, EIO}},
+                        Case{"last write, quota", {Call::kWrite, 3, EDQUOT}},
+                        Case{"close reports the loss", {Call::kClose, 1, EIO}},
+                        Case{"rename refused", {Call::kRename, 1, EACCES}}}) {
     SCOPED_TRACE(c.what);
     test_support::TempFolder tmp;
     WriteFileBytes(tmp.Sub("Sheet.csv"), "good old copy");
-    State() = FaultState{c.fault};
-    FileCalls calls = RealFileCalls();
-    calls.write = FailingWrite;
-    calls.close = FailingClose;
-    calls.renameat = FailingRename;
     PendingFile file;
     {
-      ScopedFileCalls failing(calls);
+      test_support::FileFaults faults(c.plan);
       ASSERT_TRUE(file.Create(tmp.str(), ".csv"));
       for (const char* piece : {"one,", "two,", "three\r\n"}) file.Write(piece, 4);
       EXPECT_FALSE(file.Commit("Sheet.csv"));
     }
-    EXPECT_EQ(file.error(), c.fault.error);
+    EXPECT_EQ(file.error(), c.plan.error);
     EXPECT_EQ(ReadFileBytes(tmp.Sub("Sheet.csv")), "good old copy");
     EXPECT_EQ(NamesIn(tmp.str()), std::vector<std::string>{"Sheet.csv"});
   }

@@ -135,6 +135,43 @@ TEST(WorkbookOutputFaults, SheetPastTheOutputLimitIsNotWritten) {
   }
 }
 
+TEST(WorkbookOutputFaults, TwoHalvesScanGivesOneScansFileOrNoneAtAll) {
+  // The later half writes lines of its own on a second thread; a failure there only makes the
+  // earlier half's scan go on alone. Whichever write fails, the sheet's file is whole or absent.
+  std::string whole;
+  int writes = 0;
+  {
+    Workbook book;
+    Prepare(book, true);
+    book.context.split_scan_from = 1 << 10;
+    FileFaults counting;
+    book.Convert();
+    whole = book.Read("Long.csv");
+    writes = counting.Count(FileFaults::Call::kWrite);
+  }
+  {
+    Workbook one_scan;
+    Prepare(one_scan, true);
+    one_scan.Convert();
+    EXPECT_TRUE(one_scan.Read("Long.csv") == whole);
+  }
+  for (int nth : {1, writes / 3, writes / 2, writes - 1}) {
+    SCOPED_TRACE(nth);
+    Workbook book;
+    Prepare(book, true);
+    book.context.split_scan_from = 1 << 10;
+    {
+      FileFaults faults(FileFaults::Plan{FileFaults::Call::kWrite, nth, ENOSPC});
+      book.Convert();
+    }
+    const bool reported = book.console.text().find("Error occurred when trying to write " +
+                                                   book.Path("Long.csv")) != std::string::npos;
+    EXPECT_TRUE(book.Read("Long.csv") == (reported ? "earlier copy" : whole));
+    EXPECT_EQ(book.Read("Short.csv"), "5,\r\n");
+    EXPECT_EQ(FilesIn(book), (std::vector<std::string>{"Long.csv", "Short.csv"}));
+  }
+}
+
 TEST(WorkbookOutputFaults, LimitGrowsWithTheDocument) {
   EXPECT_EQ(convert::CsvOutputLimitFor(0), std::uint64_t{1} << 30);
   EXPECT_EQ(convert::CsvOutputLimitFor(1 << 20), std::uint64_t{1} << 30);

@@ -13,8 +13,8 @@ int RealClose(int fd) { return ::close(fd); }
 int RealOpenAt(int dir_fd, const char* name, int flags, unsigned mode) {
   return ::openat(dir_fd, name, flags, static_cast<mode_t>(mode));
 }
-int RealRenameAt(int from_dir, const char* from, int to_dir, const char* to) {
-  return ::renameat(from_dir, from, to_dir, to);
+int RealRenameAt2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+  return ::renameat2(from_dir, from, to_dir, to, flags);
 }
 int RealUnlinkAt(int dir_fd, const char* name, int flags) {
   return ::unlinkat(dir_fd, name, flags);
@@ -23,7 +23,7 @@ int RealUnlinkAt(int dir_fd, const char* name, int flags) {
 }  // namespace
 
 FileCalls RealFileCalls() {
-  return FileCalls{RealWrite, RealClose, RealOpenAt, RealRenameAt, RealUnlinkAt};
+  return FileCalls{RealWrite, RealClose, RealOpenAt, RealRenameAt2, RealUnlinkAt};
 }
 
 FileCalls& CurrentFileCalls() {

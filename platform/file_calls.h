@@ -11,7 +11,8 @@ struct FileCalls {
   long (*write)(int fd, const void* data, std::size_t count);
   int (*close)(int fd);
   int (*openat)(int dir_fd, const char* name, int flags, unsigned mode);
-  int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
+  // flags: 0, or the system's RENAME_EXCHANGE.
+  int (*renameat2)(int from_dir, const char* from, int to_dir, const char* to, unsigned flags);
   int (*unlinkat)(int dir_fd, const char* name, int flags);
 };
 

@@ -39,6 +39,20 @@ int OpenAt(int folder_fd, const std::string& name, int flags, unsigned mode = 0)
 
 }  // namespace
 
+bool PendingFile::Make(const std::string& name) {
+  // A termination between the creation and the listing would leave the file behind.
+  const TerminationDeferred deferred;
+  const int fd = OpenAt(folder_fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
+  file_ = Descriptor(fd);
+  name_ = name;
+  cleanup_.Add(folder_fd_, name_);
+  return true;
+}
+
 bool PendingFile::Create(std::string_view folder, std::string_view suffix, int* error) {
   Abandon();
   int open_error = 0;
@@ -49,6 +63,7 @@ bool PendingFile::Create(std::string_view folder, std::string_view suffix, int* 
     return false;
   }
   if (!CreateIn(opened, suffix, error)) return false;
+  owned_folder_ = std::move(opened);
   folder_path_ = std::string(folder);
   return true;
 }
@@ -57,29 +72,32 @@ bool PendingFile::CreateIn(const Descriptor& folder, std::string_view suffix, in
   Abandon();
   folder_path_.clear();
   error_ = 0;
-  folder_ = Descriptor(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
-  if (!folder_.valid()) {
-    error_ = errno;
-    if (error) *error = error_;
-    return false;
-  }
-  // A termination signal between the creation and the listing would leave the file behind.
-  const TerminationSignalsHeld held;
+  folder_fd_ = folder.get();
+  at_final_name_ = false;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = FreshName(suffix);
-    const int fd = OpenAt(folder_.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (fd >= 0) {
-      file_ = Descriptor(fd);
-      name_ = std::move(name);
-      cleanup_.Add(folder_.get(), name_);
-      return true;
-    }
-    if (errno != EEXIST) break;
+    if (Make(FreshName(suffix))) return true;
+    if (error_ != EEXIST) break;
   }
-  error_ = errno;
   if (error) *error = error_;
-  folder_.Reset();
+  folder_fd_ = -1;
   return false;
+}
+
+PendingFile::AtName PendingFile::CreateAtFreeName(const Descriptor& folder, std::string_view name,
+                                                  int* error) {
+  Abandon();
+  folder_path_.clear();
+  error_ = 0;
+  folder_fd_ = folder.get();
+  if (Make(std::string(name))) {
+    at_final_name_ = true;
+    return AtName::kCreated;
+  }
+  const bool taken = error_ == EEXIST;
+  if (error) *error = error_;
+  error_ = 0;
+  folder_fd_ = -1;
+  return taken ? AtName::kTaken : AtName::kFailed;
 }
 
 bool PendingFile::Fail(int error) {
@@ -98,7 +116,7 @@ bool PendingFile::Write(const void* data, std::size_t count) {
 bool PendingFile::AppendContentsOf(const PendingFile& other) {
   if (error_ != 0) return false;
   if (!file_.valid() || other.name_.empty()) return Fail(EBADF);
-  Descriptor source(OpenAt(other.folder_.get(), other.name_, O_RDONLY | O_NOFOLLOW));
+  Descriptor source(OpenAt(other.folder_fd_, other.name_, O_RDONLY | O_NOFOLLOW));
   if (!source.valid()) return Fail(errno);
   struct stat st;
   if (::fstat(source.get(), &st) != 0) return Fail(errno);
@@ -120,22 +138,39 @@ bool PendingFile::Close() {
   return error_ == 0;
 }
 
+bool PendingFile::TakeName(const std::string& target) {
+  FileCalls& calls = CurrentFileCalls();
+  const char* const own = name_.c_str();
+  // Held against termination, so that the name is never left with neither file.
+  const TerminationDeferred deferred;
+  // A rename over an existing file makes some file systems (ext4) write out the new file's data
+  // at once, which doubles the cost of re-extracting small files. Exchanging the two names and
+  // removing the old file, now under this one's name, costs no more than a plain rename.
+  if (calls.renameat2(folder_fd_, own, folder_fd_, target.c_str(), RENAME_EXCHANGE) == 0) {
+    if (calls.unlinkat(folder_fd_, own, 0) == 0) return true;
+    // A folder stood there: it goes back, and the rename below says why it cannot be replaced.
+    calls.renameat2(folder_fd_, own, folder_fd_, target.c_str(), RENAME_EXCHANGE);
+  } else if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    return Fail(errno);  // ENOENT: nothing stood there; the others: no exchange on this system
+  }
+  if (calls.renameat2(folder_fd_, own, folder_fd_, target.c_str(), 0) == 0) return true;
+  return Fail(errno);
+}
+
 bool PendingFile::Commit(std::string_view final_name) {
   if (name_.empty()) return Fail(EBADF);
   if (!Close()) {
     Abandon();
     return false;
   }
-  const std::string target(final_name);
-  if (CurrentFileCalls().renameat(folder_.get(), name_.c_str(), folder_.get(), target.c_str()) !=
-      0) {
-    Fail(errno);
+  if (!at_final_name_ && !TakeName(std::string(final_name))) {
     Abandon();
     return false;
   }
   cleanup_.Remove();
   name_.clear();
-  folder_.Reset();
+  owned_folder_.Reset();
+  folder_fd_ = -1;
   return true;
 }
 
@@ -145,16 +180,17 @@ void PendingFile::Abandon() {
     CurrentFileCalls().close(fd);
   }
   if (!name_.empty()) {
-    CurrentFileCalls().unlinkat(folder_.get(), name_.c_str(), 0);
+    CurrentFileCalls().unlinkat(folder_fd_, name_.c_str(), 0);
     cleanup_.Remove();
     name_.clear();
   }
-  folder_.Reset();
+  owned_folder_.Reset();
+  folder_fd_ = -1;
 }
 
 ChildKind PendingFile::KindOf(std::string_view name) const {
-  if (!folder_.valid()) return ChildKind::kMissing;
-  return KindOfChild(folder_, name);
+  if (folder_fd_ < 0) return ChildKind::kMissing;
+  return KindOfChild(folder_fd_, name);
 }
 
 std::string PendingFile::Path() const {

@@ -62,10 +62,14 @@ Descriptor OpenOrCreateChildFolder(const Descriptor& parent, std::string_view na
 }
 
 ChildKind KindOfChild(const Descriptor& parent, std::string_view name) {
+  return KindOfChild(parent.get(), name);
+}
+
+ChildKind KindOfChild(int parent_fd, std::string_view name) {
   std::string child(name);
   struct stat st;
   // Nothing that can be seen stands there; whatever then creates the name reports why it cannot.
-  if (::fstatat(parent.get(), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+  if (::fstatat(parent_fd, child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return ChildKind::kMissing;
   if (S_ISLNK(st.st_mode)) return ChildKind::kLink;
   if (S_ISDIR(st.st_mode)) return ChildKind::kFolder;

@@ -41,6 +41,7 @@ Descriptor OpenOrCreateChildFolder(const Descriptor& parent, std::string_view na
                                    int* error = nullptr);
 // What stands at `name` inside `parent`, links not followed.
 ChildKind KindOfChild(const Descriptor& parent, std::string_view name);
+ChildKind KindOfChild(int parent_fd, std::string_view name);
 // Opens the folder `name` inside `parent` without creating it; a link is never followed.
 Descriptor OpenChildFolder(const Descriptor& parent, std::string_view name, int* error = nullptr);
 // Removes the file, link or other non-folder `name` inside `parent` (a link itself, never its

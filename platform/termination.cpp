@@ -3,7 +3,6 @@
 #include "platform/termination.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -49,6 +48,17 @@ int IndexOf(int signal_number) {
   return -1;
 }
 
+// A termination that came while a file was being made and listed: `guarded` counts the sections
+// under way, `waiting` holds the signal for the last of them to act on.
+struct DeferralState {
+  std::atomic<int> guarded;
+  std::atomic<int> waiting;
+};
+DeferralState& Deferral() {
+  static DeferralState deferral;
+  return deferral;
+}
+
 void RemoveListedAndPassOn(int signal_number) {
   Slot* slots = Slots();
   for (int i = 0; i < kSlots; ++i) {
@@ -68,10 +78,24 @@ void RemoveListedAndPassOn(int signal_number) {
   ::raise(signal_number);
 }
 
+void OnEndingSignal(int signal_number) {
+  DeferralState& deferral = Deferral();
+  if (deferral.guarded.load(std::memory_order_acquire) == 0) {
+    RemoveListedAndPassOn(signal_number);
+    return;
+  }
+  deferral.waiting.store(signal_number, std::memory_order_release);
+  // The section may have ended meanwhile without seeing the signal: whoever takes it acts.
+  if (deferral.guarded.load(std::memory_order_acquire) == 0) {
+    if (const int taken = deferral.waiting.exchange(0, std::memory_order_acq_rel))
+      RemoveListedAndPassOn(taken);
+  }
+}
+
 bool InstallHandlers() {
   Handlers& handlers = Installed();
   struct sigaction action {};
-  action.sa_handler = RemoveListedAndPassOn;
+  action.sa_handler = OnEndingSignal;
   sigemptyset(&action.sa_mask);
   for (int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
   bool any = false;
@@ -105,16 +129,15 @@ TerminationCleanupScope::~TerminationCleanupScope() {
     if (handlers.installed[i]) ::sigaction(kEndingSignals[i], &handlers.before[i], nullptr);
 }
 
-TerminationSignalsHeld::TerminationSignalsHeld() {
-  static_assert(sizeof saved_ >= sizeof(sigset_t));
-  sigset_t held;
-  sigemptyset(&held);
-  for (int signal_number : kEndingSignals) sigaddset(&held, signal_number);
-  ::pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(saved_));
+TerminationDeferred::TerminationDeferred() {
+  Deferral().guarded.fetch_add(1, std::memory_order_acq_rel);
 }
 
-TerminationSignalsHeld::~TerminationSignalsHeld() {
-  ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
+TerminationDeferred::~TerminationDeferred() {
+  DeferralState& deferral = Deferral();
+  if (deferral.guarded.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (const int signal_number = deferral.waiting.exchange(0, std::memory_order_acq_rel))
+    RemoveListedAndPassOn(signal_number);
 }
 
 void TerminationCleanup::Add(int folder_fd, std::string_view name) {

@@ -25,17 +25,15 @@ class TerminationCleanupScope {
   bool installed_ = false;
 };
 
-// Holds back the termination signals of this thread while it lives: a file created and listed
-// under its cover is never left between the two.
-class TerminationSignalsHeld {
+// While one lives (on any thread), a termination signal waits: the last to end acts on it. A
+// file created and listed under its cover is never left between the two. It costs no system
+// call, so it can guard every file a run makes.
+class TerminationDeferred {
  public:
-  TerminationSignalsHeld();
-  ~TerminationSignalsHeld();
-  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
-  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
-
- private:
-  unsigned long long saved_[16];  // the thread's signal mask before, as the system keeps it
+  TerminationDeferred();
+  ~TerminationDeferred();
+  TerminationDeferred(const TerminationDeferred&) = delete;
+  TerminationDeferred& operator=(const TerminationDeferred&) = delete;
 };
 
 // Keeps `name` inside the folder open as `folder_fd` on the list of files removed on termination,

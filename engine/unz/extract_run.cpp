@@ -216,27 +216,35 @@ bool Run::ExtractOne(std::size_t index) {
     return false;
   }
   const std::string path = output_.DisplayPath(split_.folders, split_.file);
-  const platform::ChildKind existing = platform::KindOfChild(*folder, split_.file);
-  if (existing != platform::ChildKind::kMissing && !settings_.overwrite) {
-    reporter_.Message(kInfo, messages::ExistingKept(path));
-    reporter_.Skipped(kErrExists, e.name);
-    return false;
-  }
-  if (existing == platform::ChildKind::kFolder) {
-    Skip(kErrWrite, messages::CannotCreate(path, "a folder of that name exists"), e.name);
-    return false;
-  }
-  // A FIFO, device or socket is never written to, nor replaced: someone put it there.
-  if (existing == platform::ChildKind::kOther) {
-    Skip(kErrWrite, messages::CannotCreate(path, "not a regular file"), e.name);
-    return false;
-  }
-  // The entry is written beside its name and takes it only when complete, so the file that
-  // stood there, and any hard link to it, keeps its content until then.
+  // Where the name is free the entry is made there at once; where something stands there, the
+  // entry is written beside it and takes the name only when complete, so the file that stood
+  // there, and any hard link to it, keeps its content until then.
   platform::PendingFile file;
-  if (!file.CreateIn(*folder, {}, &error)) {
+  const platform::PendingFile::AtName made = file.CreateAtFreeName(*folder, split_.file, &error);
+  if (made == platform::PendingFile::AtName::kFailed) {
     Skip(kErrWrite, messages::CannotCreate(path, platform::SystemErrorText(error)), e.name);
     return false;
+  }
+  if (made == platform::PendingFile::AtName::kTaken) {
+    const platform::ChildKind existing = platform::KindOfChild(*folder, split_.file);
+    if (!settings_.overwrite) {
+      reporter_.Message(kInfo, messages::ExistingKept(path));
+      reporter_.Skipped(kErrExists, e.name);
+      return false;
+    }
+    if (existing == platform::ChildKind::kFolder) {
+      Skip(kErrWrite, messages::CannotCreate(path, "a folder of that name exists"), e.name);
+      return false;
+    }
+    // A FIFO, device or socket is never written to, nor replaced: someone put it there.
+    if (existing == platform::ChildKind::kOther) {
+      Skip(kErrWrite, messages::CannotCreate(path, "not a regular file"), e.name);
+      return false;
+    }
+    if (!file.CreateIn(*folder, {}, &error)) {
+      Skip(kErrWrite, messages::CannotCreate(path, platform::SystemErrorText(error)), e.name);
+      return false;
+    }
   }
   FileSink sink(file, copy_scratch_.get(), kCopyScratch);
   const DecodeResult result = decoder_.Decode(source_, request, sink, reporter_);

@@ -100,6 +100,29 @@ TEST(PendingFile, AbandonedOrDroppedFilesLeaveNothing) {
   EXPECT_TRUE(NamesIn(tmp.str()).empty());
 }
 
+TEST(PendingFile, FreeNameIsTakenAtOnceAndGivenBackWhenTheFileCannotBeCompleted) {
+  test_support::TempFolder tmp;
+  WriteFileBytes(tmp.Sub("taken.txt"), "stays");
+  const Descriptor folder = OpenBaseFolder(tmp.str());
+  ASSERT_TRUE(folder.valid());
+  PendingFile taken;
+  EXPECT_EQ(taken.CreateAtFreeName(folder, "taken.txt"), PendingFile::AtName::kTaken);
+  EXPECT_EQ(ReadFileBytes(tmp.Sub("taken.txt")), "stays");
+
+  PendingFile kept;
+  ASSERT_EQ(kept.CreateAtFreeName(folder, "kept.txt"), PendingFile::AtName::kCreated);
+  ASSERT_TRUE(kept.Write("whole"));
+  ASSERT_TRUE(kept.Commit("kept.txt"));
+  {
+    PendingFile cut;
+    ASSERT_EQ(cut.CreateAtFreeName(folder, "cut.txt"), PendingFile::AtName::kCreated);
+    ASSERT_TRUE(cut.Write("half of it"));
+    // Dropped before completion: the name is free again.
+  }
+  EXPECT_EQ(NamesIn(tmp.str()), (std::vector<std::string>{"kept.txt", "taken.txt"}));
+  EXPECT_EQ(ReadFileBytes(tmp.Sub("kept.txt")), "whole");
+}
+
 TEST(RemoveFileBelow, NeverThroughALink) {
   test_support::TempFolder tmp;
   const std::string base = tmp.Sub("doc");

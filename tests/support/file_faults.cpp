@@ -43,16 +43,16 @@ int Close(int fd) {
   return result;
 }
 
-int RenameAt(int from_dir, const char* from, int to_dir, const char* to) {
+int RenameAt2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
   if (Fails(FileFaults::Call::kRename)) return -1;
-  return ::renameat(from_dir, from, to_dir, to);
+  return ::renameat2(from_dir, from, to_dir, to, flags);
 }
 
 platform::FileCalls Replacement() {
   platform::FileCalls calls = platform::RealFileCalls();
   calls.write = Write;
   calls.close = Close;
-  calls.renameat = RenameAt;
+  calls.renameat2 = RenameAt2;
   return calls;
 }
 

@@ -7,6 +7,7 @@
 #include "convert/convert_context.h"
 #include "convert/text_output.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace convert {
 
@@ -59,7 +60,8 @@ void OutputSlideText(ConvertContext& context, std::vector<std::string>& SlideEnt
   for (const std::string& entry : SlideEntryList) {
     const std::string part = context.TargetDir + entry;
     if (!context.files.FileExists(part)) {
-      missing_report.append(kSlideMissingText).append(part).append(kLineEnd);
+      // The part's name comes from the archive: its control bytes are shown escaped.
+      missing_report.append(kSlideMissingText).append(platform::ShownName(part)).append(kLineEnd);
       continue;
     }
     // A part that cannot be read is an empty slide document: it prints nothing.

@@ -135,10 +135,11 @@ std::uint64_t LeastCsvSize(const SheetGrid& grid) {
   return size;
 }
 
-// A FIFO, device or socket standing at a CSV file's name is never opened nor replaced.
-bool IsForeignObjectAt(ConvertContext& context, const std::string& title, const std::string& path,
-                       const platform::PendingFile& beside) {
-  if (beside.KindOf(title + ".csv") != platform::ChildKind::kOther) return false;
+// A FIFO, device or socket standing at a CSV file's name is never opened nor replaced: reported
+// as a name the file cannot take.
+bool ReportedForeignObject(ConvertContext& context, const std::string& path,
+                           platform::ChildKind standing) {
+  if (standing != platform::ChildKind::kOther) return false;
   ReportCreateFailure(context, path, "File access denied");
   return true;
 }
@@ -182,7 +183,7 @@ void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids) 
       ReportCreateFailure(context, path, CsvCreateErrorDescription(error));
       return;
     }
-    if (IsForeignObjectAt(context, grid.title, path, file)) return;
+    if (ReportedForeignObject(context, path, file.KindOf(grid.title + ".csv"))) return;
     // Rule: a sheet whose CSV would dwarf the document (a vast empty extent, a long text repeated
     // in every cell) is not written at all; the other sheets still are.
     const std::uint64_t least = LeastCsvSize(grid);
@@ -217,24 +218,22 @@ void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids) 
   }
 }
 
-bool CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStream& rows) {
+void CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStream& rows) {
   context.ExtractErrorLog.clear();
   const std::string path = context.TargetDir + title + ".csv";
   if (IsUnsafeTitle(title)) {
     rows.Abandon();
     ReportCreateFailure(context, path, "Invalid filename");
-    return false;
+    return;
   }
-  if (rows.KindOf(title + ".csv") == platform::ChildKind::kOther) {
+  if (ReportedForeignObject(context, path, rows.KindOf(title + ".csv"))) {
     rows.Abandon();
-    ReportCreateFailure(context, path, "File access denied");
-    return false;
+    return;
   }
   // The name refuses the finished file (a folder stands there, the name is too long): reported
   // as a creation that failed for that reason.
-  if (rows.Commit(title + ".csv")) return true;
-  ReportCreateFailure(context, path, CsvCreateErrorDescription(rows.WriteError()));
-  return false;
+  if (!rows.Commit(title + ".csv"))
+    ReportCreateFailure(context, path, CsvCreateErrorDescription(rows.WriteError()));
 }
 
 }  // namespace convert

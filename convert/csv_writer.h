@@ -25,9 +25,8 @@ std::string CsvCreateErrorDescription(int error);
 // context's output limit, is reported at once and not written at all.
 void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids);
 // Gives a finished row stream its file name, TargetDir + title + ".csv", replacing any file of
-// that name; a name that cannot be created is reported as WriteGridsToCsv reports it. False when
-// the file did not take the name.
-bool CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStream& rows);
+// that name; a name that cannot be created is reported as WriteGridsToCsv reports it.
+void CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStream& rows);
 // The reports of a CSV file that was not written in full: a write failed with system error
 // `error`; or the file would take `size` bytes (more than the limit, when not known), past the
 // limit.

@@ -230,8 +230,8 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryF
   unsigned char head[4];
   const bool starts_with_local = source.ReadAt(0, head, sizeof head) == 4 &&
                                  zipformat::Le32At(head) == zipformat::kLocalHeaderSignature;
-  if (zipformat::IsEmbeddedEndRecord(
-          starts_with_local, static_cast<std::int64_t>(dir.directory_offset), stored_offset))
+  if (zipformat::IsEmbeddedEndRecord(starts_with_local,
+                                     static_cast<std::int64_t>(dir.directory_offset), stored_offset))
     return ReadOutcome::kNoEndRecord;
 
   dir.offset_delta = delta;
@@ -282,6 +282,7 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryF
   }
   return ReadOutcome::kOk;
 }
+
 
 bool ForEachExtent(const ByteSource& source, const Directory& dir,
                    const std::function<void(const Extent&)>& visit) {

@@ -153,8 +153,8 @@ std::uint64_t CsvOutputLimitFor(std::uint64_t document_size) {
 }
 
 void ReportCsvWriteFailure(ConvertContext& context, const std::string& path, int error) {
-  ReportToLog(context, "Error occurred when trying to write " + platform::ShownName(path) +
-                           "\r\nError # " + platform::SystemErrorText(error) + "\r\n");
+  // In the form of a failed creation, which scripts already look for, with the system's reason.
+  ReportCreateFailure(context, path, platform::SystemErrorText(error));
 }
 
 void ReportCsvTooLarge(ConvertContext& context, const std::string& title, const std::string& path,

@@ -86,7 +86,7 @@ TEST(WorkbookOutputFaults, FailedWritesAndClosesAreReportedAndLeaveTheEarlierCop
         FileFaults faults(c.plan);
         book.Convert();
       }
-      const std::string report = "Error occurred when trying to write " + book.Path("Long.csv") +
+      const std::string report = "Error occurred when trying to open " + book.Path("Long.csv") +
                                  "\r\nError # " + c.reason + "\r\n";
       EXPECT_NE(book.console.text().find(report), std::string::npos) << book.console.text();
       EXPECT_TRUE(book.Read("Long.csv") == "earlier copy");
@@ -164,7 +164,7 @@ TEST(WorkbookOutputFaults, TwoHalvesScanGivesOneScansFileOrNoneAtAll) {
       FileFaults faults(FileFaults::Plan{FileFaults::Call::kWrite, nth, ENOSPC});
       book.Convert();
     }
-    const bool reported = book.console.text().find("Error occurred when trying to write " +
+    const bool reported = book.console.text().find("Error occurred when trying to open " +
                                                    book.Path("Long.csv")) != std::string::npos;
     EXPECT_TRUE(book.Read("Long.csv") == (reported ? "earlier copy" : whole));
     EXPECT_EQ(book.Read("Short.csv"), "5,\r\n");

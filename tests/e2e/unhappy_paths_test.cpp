@@ -170,7 +170,7 @@ TEST_F(UnhappyPaths, FullDiskKeepsTheEarlierCopyAndSaysWhatFailed) {
   run.file_size_limit = kLimit;
   result = test_support::RunProgram(run);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_NE(result.out.find("Error occurred when trying to write " + Work("Long.csv") +
+  EXPECT_NE(result.out.find("Error occurred when trying to open " + Work("Long.csv") +
                             "\r\nError # File too large\r\n"),
             std::string::npos)
       << result.out;

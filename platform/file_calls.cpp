@@ -1,6 +1,7 @@
 // The real system calls behind the replaceable table; EINTR is retried by the callers.
 #include "platform/file_calls.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -29,6 +30,14 @@ FileCalls RealFileCalls() {
 FileCalls& CurrentFileCalls() {
   static FileCalls calls = RealFileCalls();
   return calls;
+}
+
+int OpenAtRetrying(int dir_fd, const char* name, int flags, unsigned mode) {
+  int fd;
+  do {
+    fd = CurrentFileCalls().openat(dir_fd, name, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 }  // namespace platform

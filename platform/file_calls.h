@@ -18,6 +18,8 @@ struct FileCalls {
 
 // The table in use; the real calls unless a test replaced them.
 FileCalls& CurrentFileCalls();
+// openat through the table, with O_CLOEXEC added and EINTR retried.
+int OpenAtRetrying(int dir_fd, const char* name, int flags, unsigned mode = 0);
 // The real calls.
 FileCalls RealFileCalls();
 

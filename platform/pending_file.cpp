@@ -29,20 +29,13 @@ std::string FreshName(std::string_view suffix) {
   return std::string(text) + std::string(suffix);
 }
 
-int OpenAt(int folder_fd, const std::string& name, int flags, unsigned mode = 0) {
-  int fd;
-  do {
-    fd = CurrentFileCalls().openat(folder_fd, name.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 }  // namespace
 
 bool PendingFile::Make(const std::string& name) {
   // A termination between the creation and the listing would leave the file behind.
   const TerminationDeferred deferred;
-  const int fd = OpenAt(folder_fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  const int fd =
+      OpenAtRetrying(folder_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   if (fd < 0) {
     error_ = errno;
     return false;
@@ -116,7 +109,7 @@ bool PendingFile::Write(const void* data, std::size_t count) {
 bool PendingFile::AppendContentsOf(const PendingFile& other) {
   if (error_ != 0) return false;
   if (!file_.valid() || other.name_.empty()) return Fail(EBADF);
-  Descriptor source(OpenAt(other.folder_fd_, other.name_, O_RDONLY | O_NOFOLLOW));
+  Descriptor source(OpenAtRetrying(other.folder_fd_, other.name_.c_str(), O_RDONLY | O_NOFOLLOW));
   if (!source.valid()) return Fail(errno);
   struct stat st;
   if (::fstat(source.get(), &st) != 0) return Fail(errno);

@@ -12,17 +12,6 @@
 #include "platform/file_calls.h"
 
 namespace platform {
-namespace {
-
-int OpenAtRetrying(int dir_fd, const std::string& name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = CurrentFileCalls().openat(dir_fd, name.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-}  // namespace
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
   if (this != &other) {
@@ -42,20 +31,20 @@ void Descriptor::Reset() {
 
 Descriptor OpenBaseFolder(std::string_view path, int* error) {
   std::string name(path.empty() ? std::string_view(".") : path);
-  int fd = OpenAtRetrying(AT_FDCWD, name, O_RDONLY | O_DIRECTORY);
+  int fd = OpenAtRetrying(AT_FDCWD, name.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0 && error) *error = errno;
   return Descriptor(fd);
 }
 
 Descriptor OpenOrCreateChildFolder(const Descriptor& parent, std::string_view name, int* error) {
   std::string child(name);
-  int fd = OpenAtRetrying(parent.get(), child, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  int fd = OpenAtRetrying(parent.get(), child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   if (fd < 0 && errno == ENOENT) {
     if (::mkdirat(parent.get(), child.c_str(), 0777) != 0 && errno != EEXIST) {
       if (error) *error = errno;
       return Descriptor();
     }
-    fd = OpenAtRetrying(parent.get(), child, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    fd = OpenAtRetrying(parent.get(), child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   }
   if (fd < 0 && error) *error = errno;
   return Descriptor(fd);
@@ -79,7 +68,7 @@ ChildKind KindOfChild(int parent_fd, std::string_view name) {
 
 Descriptor OpenChildFolder(const Descriptor& parent, std::string_view name, int* error) {
   const int fd =
-      OpenAtRetrying(parent.get(), std::string(name), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+      OpenAtRetrying(parent.get(), std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   if (fd < 0 && error) *error = errno;
   return Descriptor(fd);
 }

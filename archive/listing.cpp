@@ -169,7 +169,8 @@ EndRecord FindEndRecord(const ByteSource& source, std::string_view path, Listing
 }
 
 std::int64_t ComputedDirectoryOffset(const EndRecord& end, const ListingState& /*state*/) {
-  return static_cast<std::int64_t>(end.directory_end) - static_cast<std::int64_t>(end.directory_size);
+  return static_cast<std::int64_t>(end.directory_end) -
+         static_cast<std::int64_t>(end.directory_size);
 }
 
 void ReadCentralDirectory(const ByteSource& source, std::int64_t offset, const EndRecord& end,
@@ -191,7 +192,16 @@ void ReadCentralDirectory(const ByteSource& source, std::int64_t offset, const E
     reader.Skip(count);
   };
   std::string converted;
-  for (std::uint64_t n = 0; n < end.total_entries; ++n) {
+  // Rule: the count is read, and then the directory's bytes decide: a count that says fewer
+  // entries than the directory holds (0 from some writers, or one that wrapped) leaves none out.
+  auto more_headers = [&reader, &end](std::uint64_t n) {
+    if (n < end.total_entries) return true;
+    std::string_view next;
+    return reader.Consumed() + zipformat::kCentralHeaderSize <= end.directory_size &&
+           reader.Peek(zipformat::kCentralHeaderSize, next) &&
+           zipformat::Le32At(next.data()) == zipformat::kCentralHeaderSignature;
+  };
+  for (std::uint64_t n = 0; more_headers(n); ++n) {
     const std::uint64_t position = reader.Consumed();
     // Places are kept in 32 bits: a directory beyond 4 GiB is read no further.
     if (position > UINT32_MAX) throw ZipError(kMsgCentralHeaderRead);
@@ -233,9 +243,8 @@ void ListSingleFile(const ByteSource& source, const EndRecord& end, bool use_dir
   if (end.directory_disk == end.this_disk) {
     offset = ComputedDirectoryOffset(end, state);
     unsigned char head[4];
-    const bool starts_with_local =
-        source.ReadAt(0, head, sizeof head) == 4 &&
-        zipformat::Le32At(head) == zipformat::kLocalHeaderSignature;
+    const bool starts_with_local = source.ReadAt(0, head, sizeof head) == 4 &&
+                                   zipformat::Le32At(head) == zipformat::kLocalHeaderSignature;
     if (zipformat::IsEmbeddedEndRecord(starts_with_local, offset, end.directory_offset))
       throw ZipError(kMsgNotAZip);
     if (offset != static_cast<std::int64_t>(end.directory_offset)) {

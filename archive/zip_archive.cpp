@@ -81,6 +81,12 @@ void TZipArchive::Impl::List() {
       // On the last disk, the directory is read from it alone, whatever parts lie beside it.
       multi_disk = HasNumberedParts(path, end_record);
       ListSingleFile(source, end_record, owner.UseDirOnlyEntries, listing, notice);
+      // An end record with no directory at all, yet bytes before it: the entries it forgot are
+      // found by their local headers.
+      if (listing.entries.empty() && !multi_disk && end_record.offset > 0) {
+        file.Close();
+        RecoverEntries(path, true);
+      }
     }
     if (multi_disk) listing.archive_size = JoinedSize(full, end_record);
   } catch (const ZipError& error) {

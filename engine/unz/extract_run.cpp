@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 #include "engine/include/zip_format.h"
 #include "engine/unz/archive_reader.h"
 #include "engine/unz/entry_bounds.h"
 #include "engine/unz/entry_decoder.h"
 #include "engine/unz/entry_name.h"
+#include "engine/unz/local_header_index.h"
 #include "engine/unz/messages.h"
 #include "engine/unz/output_folder.h"
 #include "engine/unz/password_keeper.h"
@@ -29,6 +31,18 @@ bool IsLinkEntry(const CentralEntry& e) {
   return e.host_system == kUnixHost && ((e.external_attributes >> 16) & kUnixTypeMask) == kUnixLink;
 }
 
+// Where an entry's data lies and what describes it.
+struct Placement {
+  std::uint64_t data_offset = 0;
+  std::uint64_t available = 0;  // bytes of data that may be read
+  bool cut_off = false;         // fewer than the entry's compressed size
+  std::uint16_t method = 0;
+  std::uint16_t flags = 0;
+  std::uint32_t crc32 = 0;
+  std::uint64_t declared_size = 0;
+  bool sizes_unknown = false;
+};
+
 class Run {
  public:
   Run(const ByteSource& source, const RunSettings& settings, Reporter& reporter)
@@ -46,8 +60,12 @@ class Run {
     reporter_.Message(code, message);
     reporter_.Skipped(code, name);
   }
-  bool ReportOutcome(const CentralEntry& e, const DecodeResult& result, std::string_view path,
-                     int write_error);
+  // Where the entry's data lies and what it is decoded by: from its directory record, or, where
+  // the record points at no header of its own, from the local header that bears its name. False
+  // (reported) when neither can be had.
+  bool Place(std::size_t index, Placement& place);
+  bool ReportOutcome(const CentralEntry& e, const Placement& place, const DecodeResult& result,
+                     std::string_view path, int write_error);
   void SetTimes(const platform::Descriptor& file, std::uint32_t dos_date_time);
 
   const ByteSource& source_;
@@ -60,6 +78,9 @@ class Run {
   EntryDecoder decoder_;
   SplitName split_;
   std::unique_ptr<std::uint8_t[]> copy_scratch_;  // left unfilled: only what is used is touched
+  LocalHeaderIndex local_headers_;
+  std::unordered_set<std::uint64_t> claimed_starts_;  // shared starts an entry took
+  std::size_t relocated_ = 0;  // entries read from a local header their record did not point at
 };
 
 std::int32_t Run::Execute() {
@@ -90,6 +111,11 @@ std::int32_t Run::Execute() {
       reporter_.Message(kErrDirectory,
                         messages::Recovered(settings_.archive_name, dir_.recovered, false));
     }
+  } else if (dir_.listed == 0 && dir_.directory_offset > 0 &&
+             RecoverFromLocalHeaders(source_, dir_) > 0) {
+    // The end record says the archive is empty, yet bytes come before it: entries it forgot.
+    reporter_.Message(kErrDirectory,
+                      messages::Recovered(settings_.archive_name, dir_.recovered, false));
   }
   // Listed entries were filtered while the directory was read; recovered ones were all kept.
   const std::size_t first_recovered = dir_.entries.size() - dir_.recovered;
@@ -128,6 +154,10 @@ std::int32_t Run::Execute() {
   for (std::size_t index : selected) {
     if (ExtractOne(index)) ++extracted;
   }
+  if (relocated_ > 0) {
+    reporter_.Message(kErrDirectory,
+                      messages::Recovered(settings_.archive_name, relocated_, false));
+  }
   reporter_.EndOfBatch();
   return extracted;
 }
@@ -145,43 +175,25 @@ bool Run::ExtractOne(std::size_t index) {
     Skip(kErrLink, messages::LinkSkipped(e.name), e.name);
     return false;
   }
-  if (bounds_.overlaps[index]) {
-    Skip(kErrOverlap, messages::Overlap(e.name), e.name);
+  Placement place;
+  if (!Place(index, place)) return false;
+  if (place.method != zipformat::kMethodStored && place.method != zipformat::kMethodDeflated) {
+    Skip(kErrMethod, messages::UnsupportedMethod(e.name, place.method), e.name);
     return false;
   }
-  if (e.method != zipformat::kMethodStored && e.method != zipformat::kMethodDeflated) {
-    Skip(kErrMethod, messages::UnsupportedMethod(e.name, e.method), e.name);
-    return false;
-  }
-
-  // Local header: only its name and extra lengths are used; sizes come from the directory.
-  const std::uint64_t limit = bounds_.limits[index];
-  char header_bytes[zipformat::kLocalHeaderSize];
-  zipformat::LocalHeader local;
-  const bool header_ok =
-      e.offset_valid && e.local_offset + zipformat::kLocalHeaderSize <= limit &&
-      source_.ReadAt(e.local_offset, header_bytes, sizeof header_bytes) ==
-          static_cast<std::int64_t>(sizeof header_bytes) &&
-      zipformat::ParseLocalHeader(std::string_view(header_bytes, sizeof header_bytes), local);
-  std::uint64_t data_offset =
-      e.local_offset + zipformat::kLocalHeaderSize + local.name_length + local.extra_length;
-  if (!header_ok || data_offset > limit) {
-    Skip(kErrLocalHeader, messages::BadLocalHeader(e.name, e.local_offset), e.name);
-    return false;
-  }
-  std::uint64_t available = std::min(e.compressed_size, limit - data_offset);
-  const bool cut_off = available < e.compressed_size;
 
   TraditionalCipher keys("");
   DecodeRequest request;
-  if (e.flags & zipformat::kFlagEncrypted) {
+  std::uint64_t data_offset = place.data_offset;
+  std::uint64_t available = place.available;
+  if (place.flags & zipformat::kFlagEncrypted) {
     std::uint8_t header[kCipherHeaderSize];
     if (available < kCipherHeaderSize || source_.ReadAt(data_offset, header, sizeof header) !=
                                              static_cast<std::int64_t>(sizeof header)) {
       Skip(kErrCutOff, messages::CutOff(e.name, 0), e.name);
       return false;
     }
-    const std::uint8_t check = CipherCheckByte(e.flags, e.crc32, e.dos_date_time);
+    const std::uint8_t check = CipherCheckByte(place.flags, place.crc32, e.dos_date_time);
     if (!passwords_.Unlock(e.name, header, check, reporter_, keys)) {
       Skip(kErrPassword, messages::PasswordSkipped(e.name), e.name);
       return false;
@@ -192,19 +204,19 @@ bool Run::ExtractOne(std::size_t index) {
   }
   request.data_offset = data_offset;
   request.available = available;
-  request.cut_off = cut_off;
-  request.method = e.method;
-  request.declared_size = e.uncompressed_size;
-  if (e.sizes_unknown) {
+  request.cut_off = place.cut_off;
+  request.method = place.method;
+  request.declared_size = place.declared_size;
+  if (place.sizes_unknown) {
     // No declared size to hold to: bound the output by what the data present can expand to.
     constexpr std::uint64_t kMaxRatio = 1032;
     request.declared_size =
-        e.method == zipformat::kMethodStored ? available : available * kMaxRatio + 64;
+        place.method == zipformat::kMethodStored ? available : available * kMaxRatio + 64;
   }
 
   if (settings_.test) {
     DiscardSink sink;
-    return ReportOutcome(e, decoder_.Decode(source_, request, sink, reporter_), e.name, 0);
+    return ReportOutcome(e, place, decoder_.Decode(source_, request, sink, reporter_), e.name, 0);
   }
 
   std::string failed;
@@ -251,23 +263,77 @@ bool Run::ExtractOne(std::size_t index) {
   if (result.fault == DecodeFault::kWriteFailed) {
     const int write_error = sink.error();
     file.Abandon();
-    return ReportOutcome(e, result, path, write_error);
+    return ReportOutcome(e, place, result, path, write_error);
   }
   SetTimes(file.file(), e.dos_date_time);
   if (!file.Commit(split_.file)) {
     DecodeResult unwritten = result;
     unwritten.fault = DecodeFault::kWriteFailed;
-    return ReportOutcome(e, unwritten, path, file.error());
+    return ReportOutcome(e, place, unwritten, path, file.error());
   }
-  return ReportOutcome(e, result, path, 0);
+  return ReportOutcome(e, place, result, path, 0);
 }
 
-bool Run::ReportOutcome(const CentralEntry& e, const DecodeResult& result, std::string_view path,
-                        int write_error) {
+bool Run::Place(std::size_t index, Placement& place) {
+  const CentralEntry& e = dir_.entries[index];
+  // Local header: only its name and extra lengths are used; sizes come from the directory.
+  const std::uint64_t limit = bounds_.limits[index];
+  char header_bytes[zipformat::kLocalHeaderSize];
+  zipformat::LocalHeader local;
+  const bool header_ok =
+      e.offset_valid && e.local_offset + zipformat::kLocalHeaderSize <= limit &&
+      source_.ReadAt(e.local_offset, header_bytes, sizeof header_bytes) ==
+          static_cast<std::int64_t>(sizeof header_bytes) &&
+      zipformat::ParseLocalHeader(std::string_view(header_bytes, sizeof header_bytes), local);
+  const std::uint64_t data_offset =
+      e.local_offset + zipformat::kLocalHeaderSize + local.name_length + local.extra_length;
+  bool own = header_ok && data_offset <= limit;
+  if (own && bounds_.overlaps[index]) {
+    // Several records start here: the header belongs to the first of them that bears its name.
+    std::string name(local.name_length, '\0');
+    own = source_.ReadAt(e.local_offset + zipformat::kLocalHeaderSize, name.data(), name.size()) ==
+              static_cast<std::int64_t>(name.size()) &&
+          name == e.name && claimed_starts_.insert(e.local_offset).second;
+  }
+  if (own) {
+    place.data_offset = data_offset;
+    place.available = std::min(e.compressed_size, limit - data_offset);
+    place.cut_off = place.available < e.compressed_size;
+    place.method = e.method;
+    place.flags = e.flags;
+    place.crc32 = e.crc32;
+    place.declared_size = e.uncompressed_size;
+    place.sizes_unknown = e.sizes_unknown;
+    return true;
+  }
+  // The record points at no header of its own: the entry is read from the local header that
+  // bears its name, with what that header (or its data descriptor) says.
+  const zipformat::RecoveredEntry* found = local_headers_.Claim(source_, dir_, e.name);
+  if (found == nullptr) {
+    if (bounds_.overlaps[index])
+      Skip(kErrOverlap, messages::Overlap(e.name), e.name);
+    else
+      Skip(kErrLocalHeader, messages::BadLocalHeader(e.name, e.local_offset), e.name);
+    return false;
+  }
+  ++relocated_;
+  place.data_offset = found->data_offset;
+  place.available = found->data_size;
+  place.cut_off = found->cut_off;
+  place.method = found->header.method;
+  place.flags = found->header.flags;
+  place.crc32 = found->sizes_known ? found->header.crc32 : e.crc32;
+  place.declared_size = found->sizes_known ? found->header.uncompressed_size : e.uncompressed_size;
+  place.sizes_unknown = e.sizes_unknown;
+  return true;
+}
+
+bool Run::ReportOutcome(const CentralEntry& e, const Placement& place, const DecodeResult& result,
+                        std::string_view path, int write_error) {
   switch (result.fault) {
     case DecodeFault::kNone:
-      if (!e.sizes_unknown && result.crc32 != e.crc32) {
-        reporter_.Message(kErrCrc, messages::CrcMismatch(e.name, e.crc32, result.crc32));
+      if (!place.sizes_unknown && result.crc32 != place.crc32) {
+        reporter_.Message(kErrCrc, messages::CrcMismatch(e.name, place.crc32, result.crc32));
       }
       return true;
     case DecodeFault::kDamaged:
@@ -277,12 +343,12 @@ bool Run::ReportOutcome(const CentralEntry& e, const DecodeResult& result, std::
       reporter_.Message(kErrCutOff, messages::CutOff(e.name, result.written));
       return true;
     case DecodeFault::kTooLarge:
-      reporter_.Message(kErrTooLarge, messages::TooLarge(e.name, e.uncompressed_size));
+      reporter_.Message(kErrTooLarge, messages::TooLarge(e.name, place.declared_size));
       return true;
     case DecodeFault::kShort:
-      if (e.sizes_unknown) return true;  // the bound was a guess, not a declared size
+      if (place.sizes_unknown) return true;  // the bound was a guess, not a declared size
       reporter_.Message(kErrSizeShort,
-                        messages::SizeShort(e.name, e.uncompressed_size, result.written));
+                        messages::SizeShort(e.name, place.declared_size, result.written));
       return true;
     case DecodeFault::kReadFailed:
       reporter_.Message(kErrArchiveOpen,

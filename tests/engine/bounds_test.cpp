@@ -9,8 +9,8 @@
 
 #include "engine/unz/archive_reader.h"
 #include "engine/unz/entry_bounds.h"
-#include "tests/engine/engine_harness.h"
 #include "engine/unz/messages.h"
+#include "tests/engine/engine_harness.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
@@ -31,7 +31,8 @@ std::string Redirect(test_support::BuiltZip built, std::size_t from, std::size_t
 std::vector<test_support::ZipEntrySpec> FiveEntries() {
   std::vector<test_support::ZipEntrySpec> entries;
   for (int i = 0; i < 5; ++i)
-    entries.push_back(Entry("f" + std::to_string(i) + ".txt", std::string(3000 + i * 100, static_cast<char>('a' + i))));
+    entries.push_back(Entry("f" + std::to_string(i) + ".txt",
+                            std::string(3000 + i * 100, static_cast<char>('a' + i))));
   return entries;
 }
 
@@ -55,8 +56,7 @@ TEST(EntryBounds, PairwiseAndSweptAgree) {
   // Every entry kept, or only some: the bounds of the kept ones are measured against all.
   const std::vector<std::pair<const char*, unz::EntryFilter>> filters = {
       {"all kept", [](std::string_view) { return true; }},
-      {"odd ones kept",
-       [](std::string_view name) { return name == "f1.txt" || name == "f3.txt"; }},
+      {"odd ones kept", [](std::string_view name) { return name == "f1.txt" || name == "f3.txt"; }},
   };
   for (const BoundsCase& c : cases) {
     for (const auto& [kept, filter] : filters) {
@@ -102,15 +102,17 @@ TEST(EntryBounds, CleanArchiveLimitsEachEntryByTheNext) {
   EXPECT_FALSE(bounds.overlaps[4]);
 }
 
-TEST(EntryBounds, SelectedEntryOverlappingAnUnselectedOneIsRefused) {
-  // Only the second entry is asked for; the one it overlaps is never selected, yet counts.
+TEST(EntryBounds, RecordPointingIntoAnotherEntryIsReadFromItsOwnHeader) {
+  // Only the second entry is asked for, and its record points inside the first entry's data,
+  // where no header stands: it is read from the local header that bears its name, and the first
+  // entry, never selected, is not bounded by the wrong offset.
   EngineHarness h;
   h.specs = {"f1.txt", "f3.txt"};
-  EXPECT_EQ(h.Run(Redirect(test_support::BuildZip(FiveEntries()), 1, 0, 10)), 1);
-  EXPECT_TRUE(h.HasMessage(unz::kErrOverlap, "f1.txt"));
-  EXPECT_FALSE(h.OutExists("f1.txt"));
+  EXPECT_EQ(h.Run(Redirect(test_support::BuildZip(FiveEntries()), 1, 0, 10)), 2);
+  EXPECT_EQ(h.Out("f1.txt"), std::string(3100, 'b'));
   EXPECT_EQ(h.Out("f3.txt"), std::string(3300, 'd'));
   EXPECT_FALSE(h.OutExists("f0.txt"));
+  EXPECT_TRUE(h.HasMessage(unz::kErrDirectory, "1 entries recovered from their local headers"));
 }
 
 TEST(EntryBounds, HeadersLongerThanTheReadBufferAreRead) {

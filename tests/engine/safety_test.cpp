@@ -103,21 +103,31 @@ TEST(EngineSafety, FolderThatCannotBeMadeGivesCheckdirErrorWithCodeZero) {
   EXPECT_EQ(h.Out("other.txt"), "y");
 }
 
-TEST(EngineSafety, OverlappingEntriesAreRefused) {
-  // Two central entries pointing at the same local data: the classic overlap bomb.
-  test_support::BuiltZip built =
-      test_support::BuildZip({Entry("a.txt", std::string(5000, 'a')),
-                              Entry("b.txt", std::string(5000, 'b')), Entry("c.txt", "c")});
-  const std::size_t offset_field = 42;
-  test_support::PutLe32(built.bytes, built.central_header_offsets[1] + offset_field,
-                        static_cast<std::uint32_t>(built.local_header_offsets[0] + 10));
-  EngineHarness h;
-  EXPECT_EQ(h.Run(built.bytes), 1);
-  EXPECT_TRUE(h.HasMessage(unz::kErrOverlap, "a.txt"));
-  EXPECT_TRUE(h.HasMessage(unz::kErrOverlap, "b.txt"));
-  EXPECT_FALSE(h.OutExists("a.txt"));
-  EXPECT_FALSE(h.OutExists("b.txt"));
-  EXPECT_EQ(h.Out("c.txt"), "c");
+TEST(EngineSafety, RecordsSharingOneLocalHeaderDecodeItOnce) {
+  // The overlap bomb: several records point at one local header, and the others have no header
+  // of their own. The header is decoded for the record that bears its name, and only once; the
+  // rest are refused. A record whose own header stands elsewhere is read from there.
+  for (const char* shape : {"other names", "one name"}) {
+    SCOPED_TRACE(shape);
+    const bool one_name = std::string_view(shape) == "one name";
+    test_support::BuiltZip built = test_support::BuildZip(
+        {Entry("a.txt", std::string(5000, 'a')),
+         Entry(one_name ? "a.txt" : "b.txt", std::string(5000, 'b')),
+         Entry(one_name ? "a.txt" : "c.txt", std::string(5000, 'c')), Entry("d.txt", "d")});
+    constexpr std::size_t kOffsetField = 42;
+    for (std::size_t i : {1, 2}) {
+      test_support::PutLe32(built.bytes, built.central_header_offsets[i] + kOffsetField,
+                            static_cast<std::uint32_t>(built.local_header_offsets[0]));
+      built.bytes[built.local_header_offsets[i]] = 'X';  // their own headers are gone
+    }
+    EngineHarness h;
+    EXPECT_EQ(h.Run(built.bytes), 2);
+    EXPECT_EQ(h.Out("a.txt"), std::string(5000, 'a'));
+    EXPECT_EQ(h.Of(kUnzActionSkipped).size(), 2u);
+    EXPECT_EQ(h.Messages(true).size(), 2u);
+    EXPECT_TRUE(h.HasMessage(unz::kErrOverlap, one_name ? "a.txt" : "b.txt"));
+    EXPECT_EQ(h.Out("d.txt"), "d");
+  }
 }
 
 TEST(EngineSafety, OutputStopsAtTheDeclaredSize) {

@@ -1,7 +1,6 @@
 // Salvage first: a wrong CRC keeps the file, and damaged or cut-off data keep every byte that
 // could be decoded, each with a fault message.
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include "engine/unz/messages.h"
@@ -63,17 +62,23 @@ TEST(EngineSalvage, CutOffDeflatedEntryKeepsItsDecodablePrefix) {
   EXPECT_TRUE(h.HasMessage(unz::kErrCutOff, "cut.txt"));
 }
 
-TEST(EngineSalvage, EntryCutOffUnderItsSuccessorCountsAsOverlap) {
-  // A declared range that runs over the next entry cannot be told from an overlap bomb: both
-  // entries are refused rather than decoding any byte twice.
+TEST(EngineSalvage, EntryCutOffUnderItsSuccessorIsReadUpToIt) {
+  // A declared range that runs over the next entry's local header ends there: the cut entry
+  // keeps what its bytes before that header give, the next entry is intact, and no byte is read
+  // for both.
   const std::string data = Text(200000);
   const std::string compressed = test_support::DeflateRaw(data);
   EngineHarness h;
   EXPECT_EQ(h.Run(CutFirstEntry({Entry("cut.txt", data), Entry("next.txt", "next")},
                                 compressed.size() / 2)),
-            0);
-  EXPECT_TRUE(h.HasMessage(unz::kErrOverlap, "cut.txt"));
-  EXPECT_TRUE(h.HasMessage(unz::kErrOverlap, "next.txt"));
+            2);
+  const std::string out = h.Out("cut.txt");
+  EXPECT_GT(out.size(), data.size() / 4);
+  EXPECT_LT(out.size(), data.size());
+  EXPECT_TRUE(std::string_view(data).starts_with(out));
+  EXPECT_TRUE(h.HasMessage(unz::kErrCutOff, "cut.txt"));
+  EXPECT_EQ(h.Out("next.txt"), "next");
+  EXPECT_TRUE(h.Messages(true).size() == 1);
 }
 
 TEST(EngineSalvage, CutOffStoredEntryKeepsTheBytesPresent) {

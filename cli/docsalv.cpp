@@ -33,6 +33,10 @@ void ConvertDocument(core::TfrmMain& main, convert::TXmlParser& scanner, const s
   convert::ConvertContext context{state.TargetDir, state.ExtractErrorLog, scanner, services.console,
                                   services.files};
   context.csv_output_limit = convert::CsvOutputLimitFor(platform::FileSizeOf(main.ZipFName));
+  // Faults told while the parts were extracted, or entries the listing had to recover: a part
+  // may be lost without anything else telling of it.
+  context.parts_may_be_lost =
+      !state.ExtractErrorLog.empty() || main.ZipArchive1.RecoveredCount() > 0;
   if (ext == ".docx") {
     convert::OutputWordText(context);
   } else if (ext == ".pptx") {

@@ -31,6 +31,9 @@ struct ConvertContext {
   std::uint64_t csv_output_limit = kMinCsvOutputLimit;
   // Tests lower it to take the two-halves scan on small parts.
   std::uint64_t split_scan_from = kSplitScanFrom;
+  // The archive was damaged (its extraction or listing reported faults): parts may be lost that
+  // nothing else tells of.
+  bool parts_may_be_lost = false;
 };
 
 // Word document text between the marker lines.

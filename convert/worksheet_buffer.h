@@ -1,5 +1,6 @@
 // SheetBuffer: one worksheet part held whole in memory, followed by a zero byte, for the cell scan.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "platform/whole_file.h"
@@ -9,10 +10,12 @@ namespace convert {
 enum class SheetLoadResult { kLoaded, kOpenFailed, kAllocationFailed, kReadFailed };
 
 // An XML part: one that begins with its declaration, or directly with its first element (the
-// declaration is optional in XML). Blanks or a byte-order mark first are still refused.
+// declaration is optional in XML), behind a UTF-8 byte-order mark or not. Blanks first are still
+// refused.
 inline bool LooksLikeXmlPart(std::string_view text) {
-  return text.starts_with("<?xml") || (text.size() > 1 && text[0] == '<' && text[1] != '?' &&
-                                       text[1] != '!' && text[1] != '/');
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return text.starts_with("<?xml") ||
+         (text.size() > 1 && text[0] == '<' && text[1] != '?' && text[1] != '!' && text[1] != '/');
 }
 
 class SheetBuffer {
@@ -25,6 +28,7 @@ class SheetBuffer {
 
  private:
   platform::WholeFile bytes_;  // the file's bytes, one zero byte after them
+  std::string utf8_;           // a part written in UTF-16, as UTF-8
 };
 
 }  // namespace convert

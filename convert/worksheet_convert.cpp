@@ -8,6 +8,7 @@
 #include "convert/convert_context.h"
 #include "convert/csv_row_stream.h"
 #include "convert/csv_writer.h"
+#include "convert/unplaced_strings.h"
 #include "convert/worksheet_buffer.h"
 #include "convert/worksheet_cell_scan.h"
 #include "convert/worksheet_dimension.h"
@@ -70,8 +71,17 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
   LoadSheetNames(context, lists.SheetNameList);
   LoadSharedStrings(context, lists.SharedStringTable);
   std::vector<std::string>& entries = lists.WorksheetEntryList;
-  if (entries.empty()) return;
+  if (entries.empty()) {
+    // Shared strings and no sheet at all: the sheets were lost, the texts typed in them were not.
+    WriteUnplacedStrings(context, lists.SharedStringTable,
+                         std::vector<bool>(lists.SharedStringTable.size(), false));
+    return;
+  }
   std::string error_report;
+  // Whether a sheet was lost, cut or could not be read: the strings its cells held then go to
+  // the file of unplaced strings.
+  bool sheet_lost = context.parts_may_be_lost;
+  std::vector<std::string> scanned_parts;
 
   OrderWorksheetEntries(entries);
 
@@ -102,6 +112,7 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
     const std::string shown = platform::ShownName(path);
     if (!context.files.FileExists(path)) {
       error_report += "Err: Failing to extract text. File not found. filename: " + shown + "\r\n";
+      sheet_lost = true;
       continue;
     }
     SheetGrid grid;
@@ -111,16 +122,22 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
     progress.StartSheet();
 
     // The part is read as the scan goes; only a part the stream cannot take is held whole.
+    // A part that cannot be read, or is no XML, is reported; the next sheets are still
+    // converted, as they hold their own data.
     SheetLoadResult loaded = stream.Open(path);
     if (const char* failure = LoadFailureText(loaded)) {
       error_report += std::string(failure) + shown + "\r\n";
-      break;
+      sheet_lost = true;
+      continue;
     }
     if (!LooksLikeXmlPart(stream.Held())) {
       stream.Close();
       error_report += "Err: Not xml file found: " + shown + "\r\n";
-      break;
+      sheet_lost = true;
+      continue;
     }
+    scanned_parts.push_back(path);
+    if (!sheet_lost && !PartEndsWhole(path)) sheet_lost = true;
     // A sheet with a declared width is written line by line as it is scanned, into a file that
     // takes its name only when complete; one the lines cannot take is read again into a grid.
     const bool by_rows = dimension_columns > 0 &&
@@ -138,7 +155,8 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
     if (read_failed) {
       rows.Abandon();
       error_report += std::string(LoadFailureText(SheetLoadResult::kReadFailed)) + shown + "\r\n";
-      break;
+      sheet_lost = true;
+      continue;
     }
     std::int64_t last_row = streamed.last_row;
     if (by_rows && streamed.complete) rows.Finish(last_row);
@@ -168,7 +186,8 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
       loaded = buffer.Load(path);
       if (const char* failure = LoadFailureText(loaded)) {
         error_report += std::string(failure) + shown + "\r\n";
-        break;
+        sheet_lost = true;
+        continue;
       }
       std::string_view text = buffer.Text();
       last_row = ScanSheetCells(text, SheetDataStart(text), lists.SharedStringTable, grid,
@@ -180,6 +199,11 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
     progress.FinishSheet(last_row);
   }
 
+  if (sheet_lost) {
+    std::vector<bool> used(lists.SharedStringTable.size(), false);
+    for (const std::string& path : scanned_parts) MarkSharedStringsUsed(path, used);
+    WriteUnplacedStrings(context, lists.SharedStringTable, used);
+  }
   if (!error_report.empty()) {
     context.console.Write(error_report);
     context.console.Flush();

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "platform/text.h"
 
 namespace convert {
 
@@ -22,6 +25,15 @@ bool XmlWindow::Open(std::string_view path, std::uint64_t from) {
   if (!file_.Open(path)) return false;
   file_size_ = file_.Size();
   base_ = std::min(from, file_size_);
+  char mark[2];
+  if (from == 0 && file_.ReadAt(0, mark, sizeof mark) == 2 &&
+      platform::HasUtf16Mark(std::string_view(mark, sizeof mark))) {
+    // A part written in UTF-16: held whole, as the UTF-8 that every reader of the window reads.
+    std::string bytes;
+    if (!platform::ReadWholeFile(path, bytes)) return false;
+    Assign(platform::Utf16ToUtf8(bytes));
+    file_size_ = filled_;
+  }
   return true;
 }
 

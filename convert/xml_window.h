@@ -18,7 +18,8 @@ class XmlWindow {
   explicit XmlWindow(std::size_t first_capacity) : first_capacity_(first_capacity) {}
 
   // Opens `path` for reading (shared with other readers and writers); false when it cannot be
-  // opened, and nothing is held.
+  // opened, and nothing is held. A document written in UTF-16 (behind its byte-order mark) is read
+  // whole at once and held as UTF-8.
   bool Open(std::string_view path);
   // The same, reading from byte `from` on, as if the document began there.
   bool Open(std::string_view path, std::uint64_t from);

@@ -12,6 +12,11 @@ std::string UpperCase(std::string_view text);
 bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 // Appends the UTF-8 bytes of a code point (up to U+10FFFF).
 void AppendUtf8(std::string& out, char32_t code);
+// True when `bytes` begin with the byte-order mark of UTF-16 (either byte order).
+bool HasUtf16Mark(std::string_view bytes);
+// Text written in UTF-16 behind its byte-order mark, as UTF-8 without the mark. Unpaired
+// surrogates become U+FFFD; an odd last byte is dropped.
+std::string Utf16ToUtf8(std::string_view bytes);
 // Converts names written in code page 437 (DOS "OEM" names in archives) to UTF-8.
 std::string Cp437ToUtf8(std::string_view text);
 // A name as shown in a message: control bytes (below 0x20, and 0x7F) in caret form ("^[" for

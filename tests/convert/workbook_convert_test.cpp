@@ -196,28 +196,42 @@ TEST(WorkbookConvert, AFolderWhereAPartShouldBeCountsAsMissing) {
                                      book.Path("xl/worksheets/sheet1.xml") + "\r\n");
 }
 
-TEST(WorkbookConvert, APartThatIsNotXmlStopsTheConversion) {
-  // Each with the dots of the first sheet: the scanner still finds the dimension of some.
-  const std::pair<std::string, std::size_t> bad_parts[] = {
-      {"hello, not xml", 50},
-      {"\xEF\xBB\xBF" + OneCell("bom"), 33},  // a byte-order mark before the declaration
-      {" " + OneCell("blank"), 33},
-      {"", 50},
-      {std::string("\0", 1) + OneCell("zero"), 50},
+TEST(WorkbookConvert, APartThatIsNotXmlIsReportedAndTheNextSheetsAreStillConverted) {
+  // The dots of the sheets converted: the scanner still finds the dimension of some bad parts,
+  // which then count among the rows of all sheets.
+  struct Case {
+    std::string part;
+    std::size_t dots;
+    bool converted;
   };
-  for (const auto& [bad, dots] : bad_parts) {
+  const Case cases[] = {
+      {"hello, not xml", 50 + 100, false},
+      {"\xEF\xBB\xBF" + OneCell("bom"), 33 + 66 + 100, true},  // a byte-order mark: valid XML
+      {" " + OneCell("blank"), 33 + 66, false},
+      {"", 50 + 100, false},
+      {std::string("\0", 1) + OneCell("zero"), 50 + 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
     Workbook book;
     book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"A", "B", "C"}));
     book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
     book.AddSheet(1, OneCell("a"));
-    book.AddSheet(2, bad);
+    book.AddSheet(2, c.part);
     book.AddSheet(3, OneCell("c"));
     book.Convert();
     EXPECT_EQ(book.Read("A.csv"), "a,\r\n");
-    EXPECT_FALSE(book.Exists("B.csv"));
-    EXPECT_FALSE(book.Exists("C.csv"));
-    EXPECT_EQ(book.console.text(), std::string(dots, '.') + "Err: Not xml file found: " +
-                                       book.Path("xl/worksheets/sheet2.xml") + "\r\n");
+    EXPECT_EQ(book.Exists("B.csv"), c.converted);
+    if (c.converted) {
+      EXPECT_EQ(book.Read("B.csv"), "bom,\r\n");
+    }
+    EXPECT_EQ(book.Read("C.csv"), "c,\r\n");
+    EXPECT_EQ(
+        book.console.text(),
+        std::string(c.dots, '.') +
+            (c.converted
+                 ? std::string()
+                 : "Err: Not xml file found: " + book.Path("xl/worksheets/sheet2.xml") + "\r\n"));
   }
 }
 
@@ -309,7 +323,7 @@ TEST(WorkbookConvert, AMissingTargetFolderConvertsNothing) {
             "Err: Failing to extract data from xml file(s). Target directory not exist.\r\n");
 }
 
-TEST(WorkbookConvert, NoWorksheetsWritesNothingMore) {
+TEST(WorkbookConvert, NoWorksheetsLeaveTheirStringsToTheFileOfUnplacedStrings) {
   Workbook book;
   book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"A"}));
   book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({"x"}));
@@ -317,6 +331,7 @@ TEST(WorkbookConvert, NoWorksheetsWritesNothingMore) {
   EXPECT_EQ(book.console.text(), "");
   EXPECT_EQ(book.names, (std::vector<std::string>{"A"}));
   EXPECT_EQ(book.shared, (std::vector<std::string>{"x"}));
+  EXPECT_EQ(book.Read("[unplaced strings].csv"), "x,\r\n");
 }
 
 TEST(WorkbookConvert, AHugeDeclaredDimensionConvertsItsFewCells) {
@@ -337,10 +352,10 @@ TEST(WorkbookConvert, VastFormattedExtentKeepsTheValuesNotThePadding) {
   Workbook book;
   book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"Styled"}));
   book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
-  book.AddSheet(1, SheetPart("A1:XFD1048576",
-                             R"(<row r="1"><c r="A1"><v>1</v></c></row>)"
-                             R"(<row r="3"><c r="C3"><v>x</v></c><c r="D3" s="1"/></row>)"
-                             R"(<row r="1048576"><c r="XFD1048576" s="0"/></row>)"));
+  book.AddSheet(
+      1, SheetPart("A1:XFD1048576", R"(<row r="1"><c r="A1"><v>1</v></c></row>)"
+                                    R"(<row r="3"><c r="C3"><v>x</v></c><c r="D3" s="1"/></row>)"
+                                    R"(<row r="1048576"><c r="XFD1048576" s="0"/></row>)"));
   book.Convert();
   EXPECT_EQ(book.Read("Styled.csv"), "1,,,\r\n,,,\r\n,,x,\r\n");
 }

@@ -10,3 +10,4 @@ docsalv_add_test(workbook_fuzz_regressions_test SOURCES workbook_fuzz_regression
 docsalv_add_test(workbook_split_test SOURCES workbook_split_test.cpp LIBS convert test_support)
 docsalv_add_test(workbook_output_faults_test SOURCES workbook_output_faults_test.cpp
                  LIBS convert test_support)
+docsalv_add_test(workbook_salvage_test SOURCES workbook_salvage_test.cpp LIBS convert test_support)

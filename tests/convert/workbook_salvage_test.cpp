@@ -1,0 +1,109 @@
+// What a damaged workbook still gives: the shared strings that no surviving cell used, in a file
+// of their own, only when a sheet was lost, cut or unreadable; and parts written in UTF-16.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/convert/workbook_fixture.h"
+
+namespace {
+
+using workbook_test::SheetPart;
+using workbook_test::Workbook;
+
+std::string SharedCell(int row, int index) {
+  const std::string r = std::to_string(row);
+  return "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + std::to_string(index) +
+         "</v></c></row>";
+}
+
+constexpr const char* kUnplaced = "[unplaced strings].csv";
+
+TEST(WorkbookSalvage, StringsOfLostCellsGoToTheirOwnFileOnlyWhenASheetWasLost) {
+  // Strings 0 and 1 are used by the first sheet, 2 and 3 by the second; 4 by none, 5 is empty.
+  const std::vector<std::string> strings = {"zero",        "one",  "two, with a comma",
+                                            "three \"q\"", "four", ""};
+  const std::string first = SheetPart("A1:A2", SharedCell(1, 0) + SharedCell(2, 1));
+  const std::string second = SheetPart("A1:A2", SharedCell(1, 2) + SharedCell(2, 3));
+  std::string second_cut = second;
+  second_cut.resize(second_cut.find("<row r=\"2\""));
+  struct Case {
+    const char* what;
+    std::vector<std::string> parts;  // empty: the part is missing
+    bool archive_damaged;
+    const char* unplaced;  // null: no file
+  };
+  const Case cases[] = {
+      {"intact", {first, second}, false, nullptr},
+      {"second part missing",
+       {first, ""},
+       false,
+       "\"two, with a comma\",\r\n\"three \"\"q\"\"\",\r\nfour,\r\n"},
+      {"second part cut", {first, second_cut}, false, "\"three \"\"q\"\"\",\r\nfour,\r\n"},
+      {"second part not XML",
+       {first, "garbage"},
+       false,
+       "\"two, with a comma\",\r\n\"three \"\"q\"\"\",\r\nfour,\r\n"},
+      {"archive damaged, parts whole", {first, second}, true, "four,\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workbook book;
+    book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"First", "Second"}));
+    book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart(strings));
+    for (std::size_t k = 0; k < c.parts.size(); ++k) {
+      if (c.parts[k].empty()) {
+        book.entries.push_back("xl/worksheets/sheet" + std::to_string(k + 1) + ".xml");
+      } else {
+        book.AddSheet(static_cast<int>(k) + 1, c.parts[k]);
+      }
+    }
+    book.context.parts_may_be_lost = c.archive_damaged;
+    book.Convert();
+    EXPECT_EQ(book.Read("First.csv"), "zero,\r\none,\r\n");
+    EXPECT_EQ(book.Exists(kUnplaced), c.unplaced != nullptr);
+    if (c.unplaced != nullptr) {
+      EXPECT_EQ(book.Read(kUnplaced), c.unplaced);
+    }
+  }
+}
+
+std::string Utf16(std::string_view ascii_or_utf8, bool big_endian) {
+  // The test texts hold ASCII and U+00E9 only.
+  std::u16string units;
+  for (std::size_t i = 0; i < ascii_or_utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(ascii_or_utf8[i]);
+    if (c == 0xC3) {
+      units.push_back(
+          static_cast<char16_t>(0xC0 | (static_cast<unsigned char>(ascii_or_utf8[++i]) & 0x3F)));
+    } else {
+      units.push_back(c);
+    }
+  }
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t u : units) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    out += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  return out;
+}
+
+TEST(WorkbookSalvage, PartsWrittenInUtf16AreReadAsUtf8) {
+  for (bool big_endian : {false, true}) {
+    SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+    Workbook book;
+    book.Write("xl/workbook.xml", Utf16(workbook_test::WorkbookPart({"Caf\xC3\xA9"}), big_endian));
+    book.Write("xl/sharedStrings.xml",
+               Utf16(workbook_test::SharedStringsPart({"d\xC3\xA9j\xC3\xA0"}), big_endian));
+    book.AddSheet(1, Utf16(SheetPart("A1:B1",
+                                     "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                                     "<c r=\"B1\"><v>7</v></c></row>"),
+                           big_endian));
+    book.Convert();
+    EXPECT_EQ(book.Read("Caf\xC3\xA9.csv"), "d\xC3\xA9j\xC3\xA0,7,\r\n");
+    EXPECT_FALSE(book.Exists(kUnplaced));
+  }
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Salvage measurement: how much of a damaged Office document's text `docsalv -t` brings back,
-against peer programs run on the very same damaged copies.
+against peer programs run on the very same damaged copies. The damage: cuts, a zeroed tail, 16
+bytes overwritten in the middle of the file or inside the largest content part's data, and three
+ways a central directory can lie while the data is intact (an entry count of 0, a directory offset
+that is wrong with no prefix, a compressed size that runs into the next entry).
 
 Usage: salvage.py [OUT_DIR] [--bin DIR] [--corpus DIR] [--timeout SECONDS] [--types docx,pptx,xlsx]
                   [--limit N]
@@ -18,6 +21,7 @@ import re
 import resource
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import time
@@ -29,12 +33,19 @@ W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
 A = "{http://schemas.openxmlformats.org/drawingml/2006/main}"
 S = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 
-DAMAGES = ["intact", "cut50", "cut80", "cut95", "zero_tail", "overwrite16"]
+DAMAGES = ["intact", "cut50", "cut80", "cut95", "zero_tail", "overwrite16", "overwrite16_part",
+           "dir_count0", "dir_offset", "dir_csize"]
 CUTS = {"cut50": 0.50, "cut80": 0.80, "cut95": 0.95}
-TOOLS = ["docsalv", "docx2txt", "pandoc", "unzip+strip", "bsdtar+strip", "7zz+strip", "zip-FF+unzip"]
+TOOLS = ["docsalv", "docx2txt", "pandoc", "xlsx2csv", "openpyxl", "unzip+strip", "bsdtar+strip",
+         "7zz+strip", "zip-FF+unzip"]
 # Debian packages that bring the peers.
 PEER_PACKAGES = {"docx2txt": "docx2txt", "pandoc": "pandoc", "unzip": "unzip",
-                 "bsdtar": "libarchive-tools", "7zz": "7zip", "zip": "zip"}
+                 "bsdtar": "libarchive-tools", "7zz": "7zip", "zip": "zip", "xlsx2csv": "xlsx2csv",
+                 "openpyxl": "python3-openpyxl"}
+# The system's own Python, which Debian's openpyxl is installed for.
+SYSTEM_PYTHON = "/usr/bin/python3"
+OPENPYXL_PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers",
+                             "xlsx_openpyxl.py")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -321,32 +332,44 @@ def Column(index):
     return name
 
 
-def MakeBook(path, seed, sheets, rows, cols, strings_last):
+def MakeBook(path, seed, sheets, rows, cols, strings_last, bom=False, prefix="", inline=False):
+    """A workbook as one producer or another writes it: a byte-order mark before the declaration
+    (.NET writers), elements with a namespace prefix, text in inline strings rather than shared
+    ones, few large sheets or many small ones, shared strings before or after the sheets."""
     rng = random.Random(seed)
     vocab = Vocabulary(rng)
     strings, index = [], {}
     sheet_parts = []
+    decl = ("\ufeff" if bom else "") + DECL
+    x = prefix + ":" if prefix else ""
+    ns = 'xmlns%s="%s"' % (":" + prefix if prefix else "", S[1:-1])
     for sheet in range(1, sheets + 1):
-        out = ['%s<worksheet xmlns="%s"><dimension ref="A1:%s%d"/><sheetData>' % (DECL, S[1:-1], Column(cols - 1), rows)]
+        out = ['%s<%sworksheet %s><%sdimension ref="A1:%s%d"/><%ssheetData>' % (
+            decl, x, ns, x, Column(cols - 1), rows, x)]
         for row in range(1, rows + 1):
-            out.append('<row r="%d">' % row)
+            out.append('<%srow r="%d">' % (x, row))
             for col in range(cols):
                 ref = "%s%d" % (Column(col), row)
                 if col % 3 == 0:
                     text = " ".join(rng.choice(vocab) for _ in range(rng.randint(1, 3)))
+                    if inline:
+                        out.append('<%sc r="%s" t="inlineStr"><%sis><%st>%s</%st></%sis></%sc>' % (
+                            x, ref, x, x, Esc(text), x, x, x))
+                        continue
                     if text not in index:
                         index[text] = len(strings)
                         strings.append(text)
-                    out.append('<c r="%s" t="s"><v>%d</v></c>' % (ref, index[text]))
+                    out.append('<%sc r="%s" t="s"><%sv>%d</%sv></%sc>' % (x, ref, x, index[text], x, x))
                 elif col % 3 == 1:
-                    out.append('<c r="%s"><v>%d</v></c>' % (ref, rng.randrange(1, 10 ** 6)))
+                    out.append('<%sc r="%s"><%sv>%d</%sv></%sc>' % (x, ref, x, rng.randrange(1, 10 ** 6), x, x))
                 else:
-                    out.append('<c r="%s"><v>%d.%d</v></c>' % (ref, rng.randrange(1000), rng.randrange(1, 100)))
-            out.append("</row>")
-        out.append("</sheetData></worksheet>")
+                    out.append('<%sc r="%s"><%sv>%d.%d</%sv></%sc>' % (
+                        x, ref, x, rng.randrange(1000), rng.randrange(1, 100), x, x))
+            out.append("</%srow>" % x)
+        out.append("</%ssheetData></%sworksheet>" % (x, x))
         sheet_parts.append(("xl/worksheets/sheet%d.xml" % sheet, "".join(out)))
-    shared = ("xl/sharedStrings.xml", DECL + '<sst xmlns="%s" count="%d" uniqueCount="%d">' % (S[1:-1], len(strings), len(strings)) +
-              "".join("<si><t>%s</t></si>" % Esc(s) for s in strings) + "</sst>")
+    shared = ("xl/sharedStrings.xml", decl + '<%ssst %s count="%d" uniqueCount="%d">' % (x, ns, len(strings), len(strings)) +
+              "".join("<%ssi><%st>%s</%st></%ssi>" % (x, x, Esc(s), x, x) for s in strings) + "</%ssst>" % x)
     workbook = (DECL + '<workbook xmlns="%s" xmlns:r="%s"><sheets>' % (S[1:-1], OFFICE_REL) +
                 "".join('<sheet name="Data%d" sheetId="%d" r:id="rId%d"/>' % (n, n, n) for n in range(1, sheets + 1)) +
                 "</sheets></workbook>")
@@ -375,6 +398,11 @@ def GenerateDocuments(folder):
         ("gen_deck.pptx", lambda p: MakeDeck(p, 4, 300)),
         ("gen_book_strings_last.xlsx", lambda p: MakeBook(p, 5, 2, 2500, 6, True)),
         ("gen_book_strings_first.xlsx", lambda p: MakeBook(p, 6, 1, 4000, 6, False)),
+        ("gen_book_bom.xlsx", lambda p: MakeBook(p, 7, 3, 1500, 6, True, bom=True)),
+        ("gen_book_prefixed.xlsx", lambda p: MakeBook(p, 8, 2, 2000, 6, False, prefix="x")),
+        ("gen_book_inline.xlsx", lambda p: MakeBook(p, 9, 2, 2000, 6, True, inline=True)),
+        ("gen_book_many_sheets.xlsx", lambda p: MakeBook(p, 10, 40, 40, 6, True)),
+        ("gen_book_many_sheets_bom.xlsx", lambda p: MakeBook(p, 11, 30, 60, 6, False, bom=True)),
     ]
     paths = []
     for name, make in made:
@@ -389,10 +417,51 @@ def GenerateDocuments(folder):
 # Damage
 
 
-def Damage(data, kind, seed_text):
+def CentralRecords(data):
+    """(central header offset, local header offset, compressed size, name) of every record, and
+    the end record's offset."""
+    end = data.rfind(b"PK\x05\x06")
+    size, offset = struct.unpack_from("<II", data, end + 12)
+    records, at = [], end - size
+    while at >= 0 and data[at:at + 4] == b"PK\x01\x02":
+        csize = struct.unpack_from("<I", data, at + 20)[0]
+        name_length, extra_length, comment_length = struct.unpack_from("<HHH", data, at + 28)
+        local = struct.unpack_from("<I", data, at + 42)[0]
+        name = data[at + 46:at + 46 + name_length].decode("utf-8", "replace")
+        records.append((at, local, csize, name))
+        at += 46 + name_length + extra_length + comment_length
+    return records, end
+
+
+def LargestContentPart(data, doc_kind):
+    """The central record of the content part with the most compressed data."""
+    records, _ = CentralRecords(data)
+    content = [r for r in records if ContentParts([r[3]], doc_kind)]
+    return max(content or records, key=lambda r: r[2])
+
+
+def Damage(data, kind, seed_text, doc_kind):
     n = len(data)
     if kind == "intact":
         return data
+    if kind == "overwrite16_part":
+        central, local, csize, _ = LargestContentPart(data, doc_kind)
+        name_length, extra_length = struct.unpack_from("<HH", data, local + 26)
+        middle = local + 30 + name_length + extra_length + csize // 2
+        rng = random.Random(seed_text)
+        return data[:middle] + bytes(rng.randrange(256) for _ in range(16)) + data[middle + 16:]
+    if kind.startswith("dir_"):
+        damaged = bytearray(data)
+        records, end = CentralRecords(data)
+        if kind == "dir_count0":
+            struct.pack_into("<HH", damaged, end + 8, 0, 0)
+        elif kind == "dir_offset":
+            offset = struct.unpack_from("<I", data, end + 16)[0]
+            struct.pack_into("<I", damaged, end + 16, offset + 100)
+        else:  # the largest content part's record claims more data than it has
+            central, _, csize, _ = LargestContentPart(data, doc_kind)
+            struct.pack_into("<I", damaged, central + 20, csize + 64)
+        return bytes(damaged)
     if kind in CUTS:
         return data[:int(n * CUTS[kind])]
     if kind == "zero_tail":
@@ -428,6 +497,16 @@ def Limits():
 def ReadCapped(path):
     with open(path, "rb") as f:
         return f.read(OUTPUT_LIMIT)
+
+
+def CsvFolderText(folder):
+    """Every CSV file a tool wrote below `folder`, one after another."""
+    texts = []
+    for root, _, names in os.walk(folder):
+        for name in sorted(names):
+            if name.lower().endswith(".csv"):
+                texts.append(ReadCapped(os.path.join(root, name)).decode("utf-8", "replace"))
+    return "\n".join(texts)
 
 
 class Runner:
@@ -504,6 +583,24 @@ class Runner:
         out = self.Call("pandoc", ["pandoc", "-t", "plain", "--wrap=none", path], folder)
         return None if out is None else out.decode("utf-8", "replace")
 
+    def Xlsx2csv(self, kind, data):
+        if kind != "xlsx":
+            return "n/a"
+        folder, path = self.Fresh("xlsx2csv", "doc.xlsx", data)
+        out_dir = os.path.join(folder, "out")
+        if self.Call("xlsx2csv", ["xlsx2csv", "-a", path, out_dir], folder) is None:
+            return None
+        return CsvFolderText(out_dir)
+
+    def Openpyxl(self, kind, data):
+        if kind != "xlsx":
+            return "n/a"
+        folder, path = self.Fresh("openpyxl", "doc.xlsx", data)
+        out_dir = os.path.join(folder, "out")
+        if self.Call("openpyxl", [SYSTEM_PYTHON, OPENPYXL_PEER, path, out_dir], folder) is None:
+            return None
+        return CsvFolderText(out_dir)
+
     def Strip(self, tool, kind, data, parts):
         folder, path = self.Fresh(tool, "doc." + kind, data)
         if tool == "unzip+strip":
@@ -529,21 +626,33 @@ class Runner:
             return self.Docx2txt(kind, data)
         if tool == "pandoc":
             return self.Pandoc(kind, data)
+        if tool == "xlsx2csv":
+            return self.Xlsx2csv(kind, data)
+        if tool == "openpyxl":
+            return self.Openpyxl(kind, data)
         return self.Strip(tool, kind, data, parts)
 
 
+def HavePeer(cmd):
+    if cmd == "openpyxl":
+        return os.path.exists(SYSTEM_PYTHON) and subprocess.run(
+            [SYSTEM_PYTHON, "-c", "import openpyxl"], stderr=subprocess.DEVNULL).returncode == 0
+    return shutil.which(cmd) is not None
+
+
 def EnsurePeers():
-    missing = [pkg for cmd, pkg in PEER_PACKAGES.items() if shutil.which(cmd) is None]
+    missing = [pkg for cmd, pkg in PEER_PACKAGES.items() if not HavePeer(cmd)]
     if missing and os.geteuid() == 0:
         print("installing peers:", " ".join(missing), flush=True)
         subprocess.run(["apt-get", "update", "-qq"], check=False)
         subprocess.run(["apt-get", "install", "-y", "-qq"] + missing, check=False,
                        env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
-    return {cmd: shutil.which(cmd) is not None for cmd in PEER_PACKAGES}
+    return {cmd: HavePeer(cmd) for cmd in PEER_PACKAGES}
 
 
 def ToolAvailable(tool, have):
-    need = {"docsalv": [], "docx2txt": ["docx2txt"], "pandoc": ["pandoc"], "unzip+strip": ["unzip"],
+    need = {"docsalv": [], "docx2txt": ["docx2txt"], "pandoc": ["pandoc"], "xlsx2csv": ["xlsx2csv"],
+            "openpyxl": ["openpyxl"], "unzip+strip": ["unzip"],
             "bsdtar+strip": ["bsdtar"], "7zz+strip": ["7zz"], "zip-FF+unzip": ["zip", "unzip"]}[tool]
     return all(have[cmd] for cmd in need)
 
@@ -629,7 +738,7 @@ def Main():
         label = os.path.relpath(path, args.corpus) if path.startswith(args.corpus) else os.path.basename(path)
         print("[%d/%d] %s (%d words)" % (number, len(documents), label, sum(ref.values())), flush=True)
         for damage in DAMAGES:
-            data = Damage(intact, damage, label + damage)
+            data = Damage(intact, damage, label + damage, kind)
             row = {"doc": label, "kind": kind, "damage": damage}
             for tool in tools:
                 runner.failed = []

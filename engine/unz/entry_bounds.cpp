@@ -113,18 +113,21 @@ bool SweptBounds(const ByteSource& source, const Directory& dir,
     const std::size_t k = place[e.ordinal];
     const Extent& mine = all[k];
     bounds.overlaps[index] = shared[e.ordinal];
-    // The first start past this one's: skipping those that share it.
-    std::size_t after = k + 1;
-    while (after < all.size() && all[after].offset == mine.offset) ++after;
+    // The first start past this one's, skipping those that share it (however many records do).
+    const std::size_t after = static_cast<std::size_t>(
+        std::upper_bound(all.begin() + static_cast<std::ptrdiff_t>(k), all.end(), mine.offset,
+                         [](std::uint64_t offset, const Extent& x) { return offset < x.offset; }) -
+        all.begin());
     // Bounded by the first start inside its extent that holds a local header, or else by the
-    // first start at or past its end.
-    std::uint64_t limit = dir.directory_offset;
-    const std::size_t header = first_header_from(after);
-    if (header < all.size()) limit = std::min(limit, all[header].offset);
+    // first start at or past its end; only starts inside it are read.
     const auto past_end =
         std::lower_bound(all.begin() + static_cast<std::ptrdiff_t>(after), all.end(), mine.end,
                          [](const Extent& x, std::uint64_t end) { return x.offset < end; });
-    if (past_end != all.end()) limit = std::min(limit, past_end->offset);
+    const std::size_t past = static_cast<std::size_t>(past_end - all.begin());
+    std::size_t bound = past;
+    if (after < past) bound = std::min(first_header_from(after), past);
+    std::uint64_t limit = dir.directory_offset;
+    if (bound < all.size()) limit = std::min(limit, all[bound].offset);
     bounds.limits[index] = limit;
   }
   return true;

@@ -519,10 +519,12 @@ class Runner:
         self.seconds = collections.Counter()
         self.failed = []
 
-    def Call(self, tool, argv, cwd, stdin=b""):
+    def Call(self, tool, argv, cwd, stdin=b"", keep_on_error=False):
         """Output bytes, or None for a crash, a non-zero exit or a timeout. Output goes to a file
         and the tools are held to a file size and a memory limit, so a runaway tool cannot take
-        the machine: running into a limit kills it, which counts as a crash."""
+        the machine: running into a limit kills it, which counts as a crash. With
+        `keep_on_error`, what a tool wrote before it exited with an error status still counts: an
+        extractor that reports a bad CRC has already written the entry, and a user has it."""
         began = time.monotonic()
         out_path = os.path.join(self.scratch, "stdout")
         try:
@@ -538,7 +540,8 @@ class Runner:
             why = "signal %d" % -done.returncode if done.returncode < 0 else "exit %d" % done.returncode
             self.failures[tool, why] += 1
             self.failed.append((tool, why))
-            return None
+            if not (keep_on_error and done.returncode > 0):
+                return None
         return ReadCapped(out_path)
 
     def Fresh(self, tool, name, data):
@@ -604,11 +607,11 @@ class Runner:
     def Strip(self, tool, kind, data, parts):
         folder, path = self.Fresh(tool, "doc." + kind, data)
         if tool == "unzip+strip":
-            out = self.Call(tool, ["unzip", "-p", path] + parts, folder)
+            out = self.Call(tool, ["unzip", "-p", path] + parts, folder, keep_on_error=True)
         elif tool == "bsdtar+strip":
-            out = self.Call(tool, ["bsdtar", "-xOf", path] + parts, folder)
+            out = self.Call(tool, ["bsdtar", "-xOf", path] + parts, folder, keep_on_error=True)
         elif tool == "7zz+strip":
-            out = self.Call(tool, ["7zz", "e", "-so", path] + parts, folder)
+            out = self.Call(tool, ["7zz", "e", "-so", path] + parts, folder, keep_on_error=True)
         else:  # zip -FF repairs into a new archive, then unzip reads it
             fixed = os.path.join(folder, "fixed." + kind)
             if self.Call(tool, ["zip", "-FF", path, "--out", fixed], folder, stdin=b"y\n" * 8) is None:
@@ -616,7 +619,7 @@ class Runner:
             if not os.path.exists(fixed):
                 self.failures[tool, "no output"] += 1
                 return None
-            out = self.Call(tool, ["unzip", "-p", fixed] + parts, folder)
+            out = self.Call(tool, ["unzip", "-p", fixed] + parts, folder, keep_on_error=True)
         return None if out is None else StripTags(out)
 
     def Run(self, tool, kind, data, parts):

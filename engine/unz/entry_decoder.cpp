@@ -13,7 +13,9 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "engine/include/zip_format.h"
 #include "engine/unz/write_behind.h"
@@ -265,12 +267,18 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
 
 DecodeResult EntryDecoder::InflateSalvaging(const ByteSource& source, const DecodeRequest& request,
                                             const std::uint8_t* preloaded, EntrySink& sink,
-                                            Reporter& reporter, DecodeResult result) {
+                                            Reporter& reporter, DecodeResult result,
+                                            bool unknown_window) {
   const std::uint64_t skip = result.written;
   std::uint64_t decoded = 0;  // output bytes zlib produced so far
   ZStream stream;
   if (!stream.ok()) throw std::bad_alloc();
   z_stream& z = stream.z();
+  if (unknown_window) {
+    // Blanks: they end a word and open no markup, in the XML parts that matter most here.
+    const std::vector<Bytef> blanks(std::size_t{1} << 15, ' ');
+    inflateSetDictionary(&z, blanks.data(), static_cast<uInt>(blanks.size()));
+  }
   std::uint8_t* const chunk_in = preloaded == nullptr ? chunk_.Resize(sizes_.input_chunk) : nullptr;
   output_.Resize(sizes_.output_chunk);
 
@@ -338,11 +346,21 @@ DecodeResult EntryDecoder::InflateSalvaging(const ByteSource& source, const Deco
     if (rc == Z_OK) continue;
     if (rc == Z_BUF_ERROR && z.avail_in == 0 && !input_ended) continue;
     if (rc == Z_BUF_ERROR && z.avail_in == 0 && input_ended) break;  // stream unfinished
+    // An encrypted stream read from the file cannot be read twice: its keys have moved on.
+    const bool readable_again = preloaded != nullptr || request.cipher == nullptr;
+    if (rc == Z_DATA_ERROR && !unknown_window && readable_again && z.msg != nullptr &&
+        std::string_view(z.msg) == "invalid distance too far back") {
+      // Damage made a distance reach before the entry's first byte: decoding again behind a
+      // window of unknown bytes gives the same bytes up to here, and what follows.
+      return InflateSalvaging(source, request, preloaded, sink, reporter, result, true);
+    }
     break;  // Z_DATA_ERROR, Z_NEED_DICT, Z_MEM_ERROR: the stream is damaged here
   }
   if (!stream_ended) {
     const bool ran_dry = z.avail_in == 0 && input_ended;
     result.fault = ran_dry && request.cut_off ? DecodeFault::kCutOff : DecodeFault::kDamaged;
+  } else if (unknown_window) {
+    result.fault = DecodeFault::kDamaged;  // whole, but with unknown bytes in it
   } else if (result.written < request.declared_size) {
     result.fault = DecodeFault::kShort;
   }

@@ -94,10 +94,13 @@ class EntryDecoder {
   bool InflateFast(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
                    Reporter& reporter, DecodeResult& result);
   // zlib's pass, which hands out every byte decoded before a fault. It goes on from `result`:
-  // the output bytes written already are decoded again but not written again.
+  // the output bytes written already are decoded again but not written again. With
+  // `unknown_window`, the stream is taken to follow 32 KiB of unknown bytes, written as blanks:
+  // damage that turns a distance into one reaching before the entry's first byte (zlib's
+  // "invalid distance too far back") then costs those bytes instead of the rest of the entry.
   DecodeResult InflateSalvaging(const ByteSource& source, const DecodeRequest& request,
                                 const std::uint8_t* preloaded, EntrySink& sink, Reporter& reporter,
-                                DecodeResult result);
+                                DecodeResult result, bool unknown_window = false);
 
   // The entry CRC (the gzip polynomial), from whichever library is the faster to have.
   std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size);

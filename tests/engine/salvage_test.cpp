@@ -81,6 +81,46 @@ TEST(EngineSalvage, EntryCutOffUnderItsSuccessorIsReadUpToIt) {
   EXPECT_TRUE(h.Messages(true).size() == 1);
 }
 
+// Raw deflate of `data` made against the preset window `window`: its first references reach
+// before its own start, as damage to a distance makes them.
+std::string DeflateAgainstWindow(const std::string& window, const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(window.data()),
+                       static_cast<uInt>(window.size()));
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(EngineSalvage, DistanceBeforeTheEntrysStartCostsItsBytesNotTheRest) {
+  std::string window;
+  for (int i = 0; i < 40; ++i) window += "Hello world of shared words. ";
+  const std::string head = "Hello world of shared words. Hello world of shared words. ";
+  // A tail that shares no three bytes with the window: it can refer only to itself.
+  std::string tail;
+  for (int i = 0; tail.size() < 50000; ++i) tail += std::to_string(i * 7919 % 100003) + ";";
+  const std::string data = head + tail;
+  ZipEntrySpec e = Entry("d.txt", DeflateAgainstWindow(window, data), 0);
+  e.stored_method = 8;
+  e.stored_uncompressed_size = static_cast<std::uint32_t>(data.size());
+  e.stored_crc = test_support::Crc32(data);
+  EngineHarness h;
+  EXPECT_EQ(h.Run(test_support::ZipBytes({e})), 1);
+  const std::string out = h.Out("d.txt");
+  // The bytes taken from before the start are not known: blanks stand for them, the rest comes.
+  ASSERT_EQ(out.size(), data.size());
+  EXPECT_EQ(out.substr(0, head.size()), std::string(head.size(), ' '));
+  EXPECT_TRUE(out.substr(head.size()) == tail);
+  EXPECT_TRUE(h.HasMessage(unz::kErrDamaged, "d.txt"));
+}
+
 TEST(EngineSalvage, CutOffStoredEntryKeepsTheBytesPresent) {
   const std::string data = Text(50000);
   EngineHarness h;

@@ -52,6 +52,20 @@ std::string WithCentralField16(std::size_t entry, std::size_t field, std::uint16
   return built.bytes;
 }
 
+// The end record says the archive is empty: its counts are 0, and with `no_directory` its
+// directory size too, its offset pointing at the record itself.
+std::string EndRecordSaysEmpty(bool no_directory) {
+  auto built = BuildZip(ThreeEntries());
+  test_support::PutLe16(built.bytes, built.end_record_offset + 8, 0);
+  test_support::PutLe16(built.bytes, built.end_record_offset + 10, 0);
+  if (no_directory) {
+    test_support::PutLe32(built.bytes, built.end_record_offset + 12, 0);
+    test_support::PutLe32(built.bytes, built.end_record_offset + 16,
+                          static_cast<std::uint32_t>(built.end_record_offset));
+  }
+  return built.bytes;
+}
+
 struct ListingCase {
   const char* label;
   const char* file_name;
@@ -98,6 +112,15 @@ INSTANTIATE_TEST_SUITE_P(
     Archive, ListingCases,
     ::testing::Values(
         ListingCase{"whole", "ok.zip", [] { return ZipBytes(ThreeEntries()); }, "", {}, kAll},
+        // The directory's bytes decide, whatever the count says.
+        ListingCase{
+            "count_zero", "zero.zip", [] { return EndRecordSaysEmpty(false); }, "", {}, kAll},
+        ListingCase{"no_directory_yet_entries",
+                    "none.zip",
+                    [] { return EndRecordSaysEmpty(true); },
+                    Recovered(3) + "\r\n",
+                    {{0, Recovered(3)}},
+                    kAll},
         ListingCase{"empty_file",
                     "empty.zip",
                     [] { return std::string(); },
@@ -265,16 +288,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error while reading a file comment\r\n" + Recovered(1) + "\r\n",
                     {{11022, "Error while reading a file comment"}, {0, Recovered(1)}},
                     kAll},
-        ListingCase{"directory_larger_than_file",
-                    "big.zip",
-                    [] {
-                      auto built = BuildZip(ThreeEntries());
-                      test_support::PutLe32(built.bytes, built.end_record_offset + 12, 0x7FFFFFFF);
-                      return built.bytes;
-                    },
-                    std::string(kStructure) + "\r\nSeek error reading Zip archive!\r\n" + Recovered(3) + "\r\n",
-                    {{0, kStructure}, {10201, "Seek error reading Zip archive!"}, {0, Recovered(3)}},
-                    kAll},
+        ListingCase{
+            "directory_larger_than_file",
+            "big.zip",
+            [] {
+              auto built = BuildZip(ThreeEntries());
+              test_support::PutLe32(built.bytes, built.end_record_offset + 12, 0x7FFFFFFF);
+              return built.bytes;
+            },
+            std::string(kStructure) + "\r\nSeek error reading Zip archive!\r\n" + Recovered(3) +
+                "\r\n",
+            {{0, kStructure}, {10201, "Seek error reading Zip archive!"}, {0, Recovered(3)}},
+            kAll},
         ListingCase{"only_an_end_record",
                     "bare.zip",
                     [] {
@@ -427,16 +452,16 @@ TEST(Listing, EndRecordOfAnEmbeddedArchiveIsNotTakenForTheFilesOwn) {
   // A presentation holding a stored workbook: once its own end is cut off, the last end record
   // in the file is the workbook's.
   const std::string embedded = ZipBytes({{.name = "xl/workbook.xml", .data = "<workbook/>"}});
-  const test_support::BuiltZip outer = BuildZip({{.name = "ppt/slides/slide1.xml", .data = "<p:sld/>"},
-                                                 {.name = "ppt/embeddings/Sheet1.xlsx",
-                                                  .data = embedded,
-                                                  .method = 0}});
+  const test_support::BuiltZip outer =
+      BuildZip({{.name = "ppt/slides/slide1.xml", .data = "<p:sld/>"},
+                {.name = "ppt/embeddings/Sheet1.xlsx", .data = embedded, .method = 0}});
   test_support::TempFolder folder;
   Harness h;
   h.zip.SetZipFileName(
       WriteArchive(folder, "deck.pptx", outer.bytes.substr(0, outer.central_directory_offset)));
   EXPECT_EQ(h.console.text(), NotAZipThenRecovered(2));
-  EXPECT_EQ(h.Names(), (std::vector<std::string>{"ppt/slides/slide1.xml", "ppt/embeddings/Sheet1.xlsx"}));
+  EXPECT_EQ(h.Names(),
+            (std::vector<std::string>{"ppt/slides/slide1.xml", "ppt/embeddings/Sheet1.xlsx"}));
 }
 
 TEST(Listing, MoreThan65535EntriesAreAllListed) {
@@ -531,7 +556,8 @@ TEST(Listing, EntriesReadInAnyOrderAcrossLongHeaders) {
   // them: walking forward, backward (as batches do) and by name must all give the same entries.
   std::vector<ZipEntrySpec> entries;
   for (int i = 0; i < 3000; ++i) {
-    ZipEntrySpec e{.name = "d/" + std::to_string(i) + ".txt", .data = std::to_string(i), .method = 0};
+    ZipEntrySpec e{
+        .name = "d/" + std::to_string(i) + ".txt", .data = std::to_string(i), .method = 0};
     if (i % 1000 == 500) e.comment = std::string(60000, 'c');  // a header of about 60 KB
     if (i == 1500) e.extra = std::string("\x99\x99\x60\xEA", 4) + std::string(60000, 'x');
     entries.push_back(std::move(e));

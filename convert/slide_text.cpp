@@ -11,15 +11,26 @@
 
 namespace convert {
 
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
 void WriteSlidePartText(TXmlParser& scanner, platform::IConsole& console, std::string& pending) {
   pending.clear();
   scanner.StartScan();
   scanner.SetNormalize(false);
+  // A line break between two runs keeps them apart: joined, their words would make one that the
+  // slide does not hold. They stay on the paragraph's one line, a blank between them.
+  bool after_break = false;
   while (scanner.Scan()) {
     switch (scanner.CurPartType()) {
       case XmlPart::kStartTag:
       case XmlPart::kEmptyElementTag:
+        if (scanner.CurName() == "a:br") after_break = true;
         if (scanner.CurName() == "a:p") {
+          after_break = false;
           if (pending.empty()) {
             console.Write(kLineEnd);
           } else {
@@ -31,7 +42,15 @@ void WriteSlidePartText(TXmlParser& scanner, platform::IConsole& console, std::s
         break;
       case XmlPart::kText:
       case XmlPart::kCData:
-        if (scanner.CurName() == "a:t") pending.append(scanner.CurContent());
+        if (scanner.CurName() == "a:t") {
+          const std::string_view text = scanner.CurContent();
+          if (after_break && !text.empty()) {
+            if (!pending.empty() && !IsBlank(pending.back()) && !IsBlank(text.front()))
+              pending.push_back(' ');
+            after_break = false;
+          }
+          pending.append(text);
+        }
         break;
       default:
         break;

@@ -29,8 +29,10 @@ bool XmlWindow::Open(std::string_view path, std::uint64_t from) {
   if (from == 0 && file_.ReadAt(0, mark, sizeof mark) == 2 &&
       platform::HasUtf16Mark(std::string_view(mark, sizeof mark))) {
     // A part written in UTF-16: held whole, as the UTF-8 that every reader of the window reads.
-    std::string bytes;
-    if (!platform::ReadWholeFile(path, bytes)) return false;
+    std::string bytes(static_cast<std::size_t>(file_size_), '\0');
+    const std::int64_t got = file_.ReadAt(0, bytes.data(), bytes.size());
+    if (got < 0) return false;
+    bytes.resize(static_cast<std::size_t>(got));
     Assign(platform::Utf16ToUtf8(bytes));
     file_size_ = filled_;
   }

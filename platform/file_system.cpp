@@ -73,8 +73,6 @@ bool PosixFileSystem::CreateFolders(std::string_view path) {
   return errno == EEXIST && FolderExists(full);
 }
 
-bool PosixFileSystem::DeleteFile(std::string_view path) { return ::unlink(Str(path).c_str()) == 0; }
-
 RemoveOutcome PosixFileSystem::RemoveFileBelow(std::string_view base, std::string_view relative) {
   // Whatever stops the walk, a file that the plain path still reaches is one we may not touch.
   auto stopped = [&] {

@@ -27,7 +27,6 @@ class IFileSystem {
   virtual bool FileExists(std::string_view path) = 0;  // a file, not a folder
   virtual bool FolderExists(std::string_view path) = 0;
   virtual bool CreateFolders(std::string_view path) = 0;  // with every missing parent
-  virtual bool DeleteFile(std::string_view path) = 0;
   // Removes the file at `relative` (folders separated by the delimiter) below the folder `base`,
   // walking the folders on the way without following a link. A file that is there but can be
   // reached only through a link is refused, as is one the system will not remove; a folder at
@@ -47,7 +46,6 @@ class PosixFileSystem final : public IFileSystem {
   bool FileExists(std::string_view path) override;
   bool FolderExists(std::string_view path) override;
   bool CreateFolders(std::string_view path) override;
-  bool DeleteFile(std::string_view path) override;
   RemoveOutcome RemoveFileBelow(std::string_view base, std::string_view relative) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(std::string_view path) override;

@@ -42,7 +42,6 @@ class TerminationDeferred {
 class TerminationCleanup {
  public:
   TerminationCleanup() = default;
-  TerminationCleanup(int folder_fd, std::string_view name) { Add(folder_fd, name); }
   ~TerminationCleanup() { Remove(); }
   TerminationCleanup(const TerminationCleanup&) = delete;
   TerminationCleanup& operator=(const TerminationCleanup&) = delete;

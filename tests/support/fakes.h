@@ -67,16 +67,12 @@ class ScriptedDialogs final : public platform::IDialogs {
 };
 
 // The real file system, with chosen answers for free space and drive type, and paths whose
-// deletion fails.
+// removal is refused.
 class SteeredFileSystem final : public platform::IFileSystem {
  public:
   bool FileExists(std::string_view path) override { return real.FileExists(path); }
   bool FolderExists(std::string_view path) override { return real.FolderExists(path); }
   bool CreateFolders(std::string_view path) override { return real.CreateFolders(path); }
-  bool DeleteFile(std::string_view path) override {
-    if (undeletable.count(std::string(path))) return false;
-    return real.DeleteFile(path);
-  }
   platform::RemoveOutcome RemoveFileBelow(std::string_view base,
                                           std::string_view relative) override {
     const std::string path = std::string(base) + std::string(relative);

@@ -51,8 +51,8 @@ class GridSink {
       grid_.rows.push_back({row, {}});
       grid_.rows.back().cells.reserve(expected);
     }
-    // The same row number again restarts the cursor, so a row can receive a column a second
-    // time; FinishGrid puts such a row in order, the later value winning.
+    // A row met again, or a column placed out of order, is appended as it comes; FinishGrid
+    // puts the rows and their cells in order, the later value of a cell winning.
     grid_.rows.back().cells.push_back({column, lasting ? value : grid_.texts.Keep(value)});
     return true;
   }
@@ -120,7 +120,7 @@ class CellScan {
   std::int64_t FirstTagRow() const { return first_tag_row_; }
   bool UsedEarlierState() const { return used_earlier_state_; }
   std::int64_t LowestAimedRow() const { return lowest_aimed_row_; }
-  // Rows before this one take no more values.
+  // The highest row a value was aimed at.
   std::int64_t PointerRow() const { return pointer_row_; }
 
  private:
@@ -489,14 +489,14 @@ class CellScan {
     cursor_ = column + 1;
   }
 
-  // The column the current cell's value goes to, never before the column cursor; 0 when it is
-  // dropped: rows and cells that come out of order lose their values.
+  // The column the current cell's value goes to; 0 when it is dropped (no row yet, a reference
+  // to another row or no column). Rows and cells out of order keep their values: the format
+  // allows any order, and the grid puts them in place.
   int TargetColumn() {
     std::int64_t row = current_row_;
     if (row <= 0) return 0;
     lowest_aimed_row_ = std::min(lowest_aimed_row_, row);
     if (pointer_row_ < row) pointer_row_ = row;
-    if (pointer_row_ > row) return 0;
     int column = 0;
     if (cell_ref_.empty()) {
       column = cell_column_;
@@ -507,7 +507,7 @@ class CellScan {
       for (std::size_t k = 0; k < digits.size(); ++k)
         if (digits[k] != row_digits_[k]) return 0;
     }
-    if (column < cursor_ || column < 1 || column > kMaxGridColumns) return 0;
+    if (column < 1 || column > kMaxGridColumns) return 0;
     return column;
   }
 
@@ -535,8 +535,8 @@ class CellScan {
   std::int64_t current_row_ = 0;
   char row_digits_[24] = {};  // current_row_ in decimal, as references spell it
   std::size_t row_digits_size_ = 0;
-  std::int64_t pointer_row_ = 1;  // the row the row pointer stands for
-  int cursor_ = 1;                // lowest column a value may still go into
+  std::int64_t pointer_row_ = 1;  // the highest row a value was aimed at
+  int cursor_ = 1;                // the column after the latest value placed in the row
   int next_column_ = 1;           // column after the latest cell element of the row
   int cell_column_ = 1;           // column of the latest cell element that has no reference
   std::string_view cell_ref_;

@@ -90,7 +90,34 @@ StreamScan ScanSheetStream(SheetStream& stream, CsvRowStream& rows, IRowListener
   return ScanRowsInHalves(stream, start, rows, listener, unit_room, split);
 }
 
+namespace {
+
+// Rows come in increasing numbers in nearly every part. Others are put in order, a row met again
+// joining its earlier cells after them, so that the later value of a cell still wins.
+void OrderRows(std::vector<GridRow>& rows) {
+  auto before = [](const GridRow& a, const GridRow& b) { return a.number < b.number; };
+  if (std::adjacent_find(rows.begin(), rows.end(), [](const GridRow& a, const GridRow& b) {
+        return a.number >= b.number;
+      }) == rows.end())
+    return;
+  std::stable_sort(rows.begin(), rows.end(), before);
+  std::vector<GridRow> joined;
+  joined.reserve(rows.size());
+  for (GridRow& row : rows) {
+    if (!joined.empty() && joined.back().number == row.number) {
+      std::vector<GridCell>& cells = joined.back().cells;
+      cells.insert(cells.end(), row.cells.begin(), row.cells.end());
+    } else {
+      joined.push_back(std::move(row));
+    }
+  }
+  rows = std::move(joined);
+}
+
+}  // namespace
+
 void FinishGrid(SheetGrid& grid, std::int64_t last_row, int dimension_columns) {
+  OrderRows(grid.rows);
   for (GridRow& row : grid.rows) {
     auto by_column = [](const GridCell& a, const GridCell& b) { return a.column < b.column; };
     if (std::adjacent_find(row.cells.begin(), row.cells.end(),

@@ -55,11 +55,22 @@ const ScanCase kCases[] = {
      R"(<row r="1"><c r="A1" t="s"><v>4</v></c><c r="B1" t="s"><v>7</v></c><c r="C1" t="s"><v>-1</v></c>)"
      R"(<c r="D1" t="s"><v> 1</v></c><c r="E1" t="s"><v>99999999999999999999999</v></c><c r="F1" t="s"><v>1</v></c></row>)",
      "four,,,,,one,\r\n"},
-    {"cells out of order lose the late ones", "B",
-     R"(<row r="1"><c r="B1"><v>b</v></c><c r="A1"><v>a</v></c></row>)", ",b,\r\n"},
-    {"rows out of order: the late row's value is lost, the placed row is kept", "B",
+    {"cells out of order keep their places", "B",
+     R"(<row r="1"><c r="B1"><v>b</v></c><c r="A1"><v>a</v></c></row>)", "a,b,\r\n"},
+    {"rows out of order keep their places", "B",
      R"(<row r="2"><c r="A2"><v>2</v></c></row><row r="1"><c r="A1"><v>1</v></c></row>)",
-     ",,\r\n2,,\r\n"},
+     "1,,\r\n2,,\r\n"},
+    {"rows and cells in reverse order", "C",
+     R"(<row r="3"><c r="C3"><v>9</v></c><c r="A3"><v>7</v></c></row><row r="1"><c r="B1"><v>2</v></c>)"
+     R"(<c r="A1"><v>1</v></c></row><row r="2"><c r="C2"><v>6</v></c></row>)",
+     "1,2,,\r\n,,6,\r\n7,,9,\r\n"},
+    {"a row met again after a later row joins its earlier cells", "B",
+     R"(<row r="1"><c r="B1"><v>b</v></c></row><row r="2"><c r="A2"><v>c</v></c></row>)"
+     R"(<row r="1"><c r="A1"><v>a</v></c><c r="B1"><v>z</v></c></row>)",
+     "a,z,\r\nc,,\r\n"},
+    {"a cell without reference follows the cell before it, out of order too", "C",
+     R"(<row r="1"><c r="C1"><v>c</v></c><c r="A1"><v>a</v></c><c><v>b</v></c></row>)",
+     "a,b,c,\r\n"},
     {"a row number cut off by the end is no row number", "A",
      R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"><v>2</v></c></row><row r="29)",
      "1,\r\n2,\r\n"},
@@ -353,10 +364,15 @@ TEST(WorksheetRows, LinesWrittenAsScannedAreTheGridsBytes) {
        R"(<row r="2"><c r="B2"><v>b</v></c></row><row r="900"><c r="A900"><v>a</v></c></row>)"},
   };
   // Cases whose grid cannot be written line by line: no declared width, a value beyond it, a
-  // column placed twice, padding to trim.
+  // column placed twice or out of order, padding to trim.
   const std::set<std::string> kNeedTheGrid = {
       "values beyond the dimension grow the grid",
       "a row repeated does not move back",
+      "cells out of order keep their places",
+      "rows out of order keep their places",
+      "rows and cells in reverse order",
+      "a row met again after a later row joins its earlier cells",
+      "a cell without reference follows the cell before it, out of order too",
       "a vast extent whose values stop short of the last column is trimmed",
   };
   std::vector<Extra> all = extras;

@@ -37,6 +37,9 @@ void ConvertDocument(core::TfrmMain& main, convert::TXmlParser& scanner, const s
   // may be lost without anything else telling of it.
   context.parts_may_be_lost =
       !state.ExtractErrorLog.empty() || main.ZipArchive1.RecoveredCount() > 0;
+  context.word_document_entry = state.WordDocumentEntry;
+  context.shared_strings_entry = state.SharedStringsEntry;
+  context.workbook_entry = state.WorkbookEntry;
   if (ext == ".docx") {
     convert::OutputWordText(context);
   } else if (ext == ".pptx") {

@@ -8,6 +8,7 @@
 #include "convert/xml_parser.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 
 namespace convert {
 
@@ -34,6 +35,11 @@ struct ConvertContext {
   // The archive was damaged (its extraction or listing reported faults): parts may be lost that
   // nothing else tells of.
   bool parts_may_be_lost = false;
+  // The fixed parts below TargetDir, by the names they were extracted under (part names are
+  // case-insensitive in the package format, so an archive may spell them in another case).
+  std::string word_document_entry = platform::JoinPath({"word", "document.xml"});
+  std::string shared_strings_entry = platform::JoinPath({"xl", "sharedStrings.xml"});
+  std::string workbook_entry = platform::JoinPath({"xl", "workbook.xml"});
 };
 
 // Word document text between the marker lines.

@@ -89,7 +89,7 @@ void OutputWordText(ConvertContext& context) {
     return;
   }
   context.TargetDir = platform::IncludeTrailingDelimiter(context.TargetDir);
-  const std::string part = context.TargetDir + platform::JoinPath({"word", "document.xml"});
+  const std::string part = context.TargetDir + context.word_document_entry;
   if (!context.files.FileExists(part)) {
     context.console.Write(kXmlFileMissingText);
     return;

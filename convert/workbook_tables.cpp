@@ -15,14 +15,14 @@ constexpr std::int64_t kMaxReservedStrings = 1 << 22;
 
 // Checks the folder, gives TargetDir its trailing delimiter and returns the part's path; empty
 // (after writing the message) when the folder or the part is missing.
-std::string PartPath(ConvertContext& context, std::string_view folder, std::string_view file) {
+std::string PartPath(ConvertContext& context, std::string_view entry) {
   if (!context.files.FolderExists(context.TargetDir)) {
     context.console.Write(
         "Err: Failing to extract data from xml file. Target directory not exist.\r\n");
     return {};
   }
   context.TargetDir = platform::IncludeTrailingDelimiter(context.TargetDir);
-  std::string path = context.TargetDir + platform::JoinPath({folder, file});
+  std::string path = context.TargetDir + std::string(entry);
   if (!context.files.FileExists(path)) {
     context.console.Write("Err: Failing to extract data from xml file. File not found: " + path +
                           "\r\n");
@@ -84,7 +84,7 @@ void ReadSheetNames(TXmlParser& scanner, std::vector<std::string>& SheetNameList
 
 void LoadSharedStrings(ConvertContext& context, std::vector<std::string>& SharedStringTable) {
   SharedStringTable.clear();
-  std::string path = PartPath(context, "xl", "sharedStrings.xml");
+  std::string path = PartPath(context, context.shared_strings_entry);
   if (path.empty()) return;
   TXmlParser& scanner = context.XmlScanner;
   scanner.LoadFromFile(path);
@@ -95,7 +95,7 @@ void LoadSharedStrings(ConvertContext& context, std::vector<std::string>& Shared
 
 void LoadSheetNames(ConvertContext& context, std::vector<std::string>& SheetNameList) {
   SheetNameList.clear();
-  std::string path = PartPath(context, "xl", "workbook.xml");
+  std::string path = PartPath(context, context.workbook_entry);
   if (path.empty()) return;
   TXmlParser& scanner = context.XmlScanner;
   scanner.LoadFromFile(path);

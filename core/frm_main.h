@@ -84,6 +84,8 @@ class TfrmMain {
   void DocsalvDispatch(std::string_view path);
   void BarezipDispatch(std::string_view path);
   void SelectOfficeEntries();
+  // `name` as the archive lists it, letter case aside.
+  std::string ListedPartName(const std::string& name) const;
   void SelectSpecifiedEntries();
   bool DeleteStaleCopies(const TStringList& names, bool workbook);
   void ExtractInBatches(std::string_view drive, const TStringList* list, bool use_list);

@@ -21,6 +21,11 @@ struct GlobalState {
   TStringList WorksheetEntryList;
   TStringList SharedStringTable;
   TStringList ColumnLetterList;
+  // The fixed parts as the selection asked for them: their stored names when the archive lists
+  // them in another letter case.
+  std::string WordDocumentEntry;
+  std::string SharedStringsEntry;
+  std::string WorkbookEntry;
   bool OfficePartsExtracted = false;
 
   // barezip

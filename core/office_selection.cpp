@@ -15,6 +15,20 @@ constexpr std::string_view kNoArchiveOrTarget =
 
 }  // namespace
 
+// Part names are case-insensitive in the package format: a fixed part stored as
+// Word/Document.xml is requested, and read, by its stored name. An entry spelt exactly as asked
+// wins over one that differs in case; a part the listing lacks is still asked for by its name.
+std::string TfrmMain::ListedPartName(const std::string& name) const {
+  const std::string wanted = platform::LowerCase(name);
+  std::string found;
+  for (const archive::ZipDirEntry& entry : ZipArchive1.DirEntries()) {
+    const std::string recorded = SplitEntryName(entry.FileName).Recorded();
+    if (recorded == name) return recorded;
+    if (found.empty() && platform::LowerCase(recorded) == wanted) found = recorded;
+  }
+  return found.empty() ? name : found;
+}
+
 void TfrmMain::BeforeExtracting(std::string_view target_dir, bool with_dirs, bool overwrite,
                                 bool all_entries) {
   if (ZipFName.empty() || target_dir.empty()) {
@@ -47,9 +61,13 @@ void TfrmMain::SelectOfficeEntries() {
   TStringList selection;
   const std::string ext = platform::LowerCase(platform::ExtractFileExt(ZipFName));
 
+  state_.WordDocumentEntry = ListedPartName(platform::JoinPath({"word", "document.xml"}));
+  state_.SharedStringsEntry = ListedPartName(platform::JoinPath({"xl", "sharedStrings.xml"}));
+  state_.WorkbookEntry = ListedPartName(platform::JoinPath({"xl", "workbook.xml"}));
+
   if (ext == ".docx") {
-    selection.push_back(platform::JoinPath({"word", "document.xml"}));
-    selection.push_back(platform::JoinPath({"word", "_Rels", "document.xml.rels"}));
+    selection.push_back(state_.WordDocumentEntry);
+    selection.push_back(ListedPartName(platform::JoinPath({"word", "_Rels", "document.xml.rels"})));
     if (!DeleteStaleCopies(selection, false)) return;
   } else if (ext == ".pptx") {
     const std::string slides = platform::FolderName({"ppt", "slides"});
@@ -76,8 +94,8 @@ void TfrmMain::SelectOfficeEntries() {
         selection.push_back(split.Recorded());
       }
     }
-    selection.push_back(platform::JoinPath({"xl", "sharedStrings.xml"}));
-    selection.push_back(platform::JoinPath({"xl", "workbook.xml"}));
+    selection.push_back(state_.SharedStringsEntry);
+    selection.push_back(state_.WorkbookEntry);
     if (!DeleteStaleCopies(selection, true)) return;
   }
 

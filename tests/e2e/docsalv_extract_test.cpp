@@ -98,6 +98,70 @@ TEST_F(DocsalvExtract, WorkbookTakesItsFiveFoldersAndTheFixedPair) {
   EXPECT_EQ(Tree(), expected);
 }
 
+// Part names are case-insensitive in the package format: a document whose parts are stored in
+// another letter case converts as the same document stored in the usual case.
+TEST_F(DocsalvExtract, PartNamesInAnotherLetterCaseConvertTheSame) {
+  auto upper = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  };
+  auto capitals = [](std::string name) {  // Word/Document.xml
+    bool start = true;
+    for (char& c : name) {
+      if (start) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      start = c == '/';
+    }
+    return name;
+  };
+  struct Case {
+    std::string document;
+    std::vector<ZipEntrySpec> parts;
+    std::string csv;   // the sheet's file, for a workbook
+    std::string sign;  // in the output of the usual form
+  };
+  const std::string decl = "<?xml version=\"1.0\"?>";
+  const Case cases[] = {
+      {"report.docx", test_support::WordDocumentParts(test_support::WordParagraph("Hello")), "", "Hello"},
+      {"deck.pptx",
+       test_support::PresentationParts(
+           {decl + "<p:sld><a:p><a:r><a:t>one</a:t></a:r></a:p></p:sld>",
+            decl + "<p:sld><a:p><a:r><a:t>two</a:t></a:r></a:p></p:sld>"}),
+       "", "two"},
+      {"book.xlsx",
+       test_support::WorkbookParts(
+           {"Data"}, {"shared"},
+           {decl + R"(<worksheet><dimension ref="A1:B1"/><sheetData><row r="1">)"
+                   R"(<c r="A1" t="s"><v>0</v></c><c r="B1"><v>7</v></c></row></sheetData></worksheet>)"}),
+       "Data.csv", "...."},
+  };
+  for (const Case& c : cases) {
+    std::string expected_out;
+    std::string expected_csv;
+    for (int form = 0; form < 3; ++form) {
+      SCOPED_TRACE(c.document + " form " + std::to_string(form));
+      std::filesystem::remove_all(Work());
+      std::filesystem::create_directories(Work());
+      std::vector<ZipEntrySpec> parts = c.parts;
+      for (ZipEntrySpec& part : parts)
+        if (form > 0) part.name = form == 1 ? upper(part.name) : capitals(part.name);
+      Write(c.document, ZipBytes(parts));
+      const std::string out = Docsalv({"-t", Work(c.document)}).out;
+      const std::string csv = std::filesystem::exists(Work(c.csv)) && !c.csv.empty()
+                                  ? test_support::ReadFileBytes(Work(c.csv))
+                                  : "(none)";
+      if (form == 0) {
+        ASSERT_EQ(out.find("Err"), std::string::npos) << out;
+        ASSERT_NE(out.find(c.sign), std::string::npos) << out;
+        expected_out = out;
+        expected_csv = csv;
+        continue;
+      }
+      EXPECT_EQ(out, expected_out);
+      EXPECT_EQ(csv, expected_csv);
+    }
+  }
+}
+
 TEST_F(DocsalvExtract, StaleCopiesAreReplaced) {
   const auto parts = test_support::WordDocumentParts(test_support::WordParagraph("New"));
   Write("report.docx", ZipBytes(parts));

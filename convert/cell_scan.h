@@ -17,6 +17,7 @@
 #include "convert/worksheet_grid.h"
 #include "convert/worksheet_stream.h"
 #include "convert/worksheet_text.h"
+#include "convert/xml_references.h"
 
 namespace convert::cell_scan {
 

@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "convert/xml_char_class.h"
+#include "convert/xml_references.h"
 #include "platform/file_io.h"
 
 namespace convert {
@@ -30,9 +31,6 @@ namespace cc = xml_char_class;
 
 constexpr std::string_view kCommentOpen = "<!--";
 constexpr std::string_view kCDataOpen = "<![CDATA[";
-// A character reference longer than this is not looked for (leading zeros aside, the longest
-// valid one is "&#1114111;").
-constexpr std::size_t kMaxReferenceLength = 40;
 // Lists up to this size are sorted in place without a temporary buffer.
 constexpr std::size_t kInsertionSortLimit = 32;
 
@@ -42,45 +40,6 @@ constexpr char32_t kWindows1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The character a reference body (the text between "&" and ";") stands for, or false when it is
-// no reference the scanner knows. Characters that cannot be carried as UTF-8 text (the zero
-// character, surrogates, values beyond U+10FFFF) count as malformed.
-bool ResolveReference(std::string_view body, char32_t& c) {
-  if (body == "lt")
-    c = '<';
-  else if (body == "gt")
-    c = '>';
-  else if (body == "amp")
-    c = '&';
-  else if (body == "apos")
-    c = '\'';
-  else if (body == "quot")
-    c = '"';
-  else {
-    if (body.size() < 2 || body[0] != '#') return false;
-    const bool hex = body[1] == 'x';
-    std::string_view digits = body.substr(hex ? 2 : 1);
-    if (digits.empty()) return false;
-    std::uint32_t value = 0;
-    for (char d : digits) {
-      int v = hex ? HexDigitValue(d) : (d >= '0' && d <= '9' ? d - '0' : -1);
-      if (v < 0) return false;
-      value = value * (hex ? 16u : 10u) + static_cast<std::uint32_t>(v);
-      if (value > 0x10FFFF) return false;
-    }
-    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    c = static_cast<char32_t>(value);
-  }
-  return true;
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -103,6 +103,10 @@ const ScanCase kCases[] = {
     {"references in raw values are replaced", "A",
      R"(<row r="1"><c r="A1" t="str"><v>a&amp;b &#x41;&#66; &lt;&gt;&quot;&apos;</v></c></row>)",
      "\"a&b AB <>\"\"'\",\r\n"},
+    {"references read as the scanner reads them, leading zeros and all", "B",
+     R"(<row r="1"><c r="A1" t="inlineStr"><is><t>&#0000000065;&#x000000042;</t></is></c>)"
+     R"(<c r="B1" t="str"><v>&#x10FFFF;&#1114112;</v></c></row>)",
+     "AB,\xF4\x8F\xBF\xBF&#1114112;,\r\n"},
     {"unknown or broken references stay as written", "A",
      R"(<row r="1"><c r="A1" t="str"><v>&foo; &amp &#0; &#xD800; & x</v></c></row>)",
      "&foo; &amp &#0; &#xD800; & x,\r\n"},

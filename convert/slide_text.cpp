@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "convert/convert_context.h"
+#include "convert/part_order.h"
 #include "convert/text_output.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -71,7 +72,7 @@ void OutputSlideText(ConvertContext& context, std::vector<std::string>& SlideEnt
   }
   context.TargetDir = platform::IncludeTrailingDelimiter(context.TargetDir);
   if (SlideEntryList.empty()) return;
-  SortSlideEntries(SlideEntryList);
+  OrderPartEntries(SlideEntryList);
 
   WriteOpeningMarker(context.console);
   std::string missing_report;

@@ -33,8 +33,4 @@ void WriteWordDocumentText(TXmlParser& scanner, platform::IConsole& console);
 // paragraph text buffer, passed in so that its storage is reused from slide to slide.
 void WriteSlidePartText(TXmlParser& scanner, platform::IConsole& console, std::string& pending);
 
-// Slide order: entries whose file-name part is 10 characters long first, then the others; each
-// group by the whole entry, letter case ignored.
-void SortSlideEntries(std::vector<std::string>& entries);
-
 }  // namespace convert

@@ -8,6 +8,7 @@
 #include "convert/convert_context.h"
 #include "convert/csv_row_stream.h"
 #include "convert/csv_writer.h"
+#include "convert/part_order.h"
 #include "convert/unplaced_strings.h"
 #include "convert/worksheet_buffer.h"
 #include "convert/worksheet_cell_scan.h"
@@ -36,22 +37,6 @@ const char* LoadFailureText(SheetLoadResult loaded) {
 }
 
 }  // namespace
-
-void OrderWorksheetEntries(std::vector<std::string>& WorksheetEntryList) {
-  std::vector<std::string> short_names;
-  std::vector<std::string> others;
-  for (std::string& entry : WorksheetEntryList)
-    (platform::ExtractFileName(entry).size() == 10 ? short_names : others)
-        .push_back(std::move(entry));
-  auto by_name = [](const std::string& a, const std::string& b) {
-    return platform::LowerCase(a) < platform::LowerCase(b);
-  };
-  std::stable_sort(short_names.begin(), short_names.end(), by_name);
-  std::stable_sort(others.begin(), others.end(), by_name);
-  WorksheetEntryList = std::move(short_names);
-  WorksheetEntryList.insert(WorksheetEntryList.end(), std::make_move_iterator(others.begin()),
-                            std::make_move_iterator(others.end()));
-}
 
 std::string SheetTitle(const std::vector<std::string>& SheetNameList, std::size_t position,
                        const std::string& entry_name) {
@@ -83,7 +68,7 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
   bool sheet_lost = context.parts_may_be_lost;
   std::vector<std::string> scanned_parts;
 
-  OrderWorksheetEntries(entries);
+  OrderPartEntries(entries);
 
   // Dimension pass: the declared size of every sheet, and the rows of all for the dots.
   std::vector<SheetDimension> dimensions(entries.size());

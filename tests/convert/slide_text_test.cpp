@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/convert_context.h"
+#include "convert/part_order.h"
 #include "convert/text_output.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
@@ -97,7 +98,7 @@ TEST(SlideOrder, TenCharacterNamesFirstThenTheRest) {
     std::vector<std::string> given, sorted;
     for (const std::string& name : c.given) given.push_back(Entry(name));
     for (const std::string& name : c.sorted) sorted.push_back(Entry(name));
-    convert::SortSlideEntries(given);
+    convert::OrderPartEntries(given);
     EXPECT_EQ(given, sorted);
   }
 }
@@ -107,7 +108,7 @@ TEST(SlideOrder, WholeEntryTextDecidesWithinAGroup) {
   std::vector<std::string> entries = {platform::JoinPath({"b", "slide1.xml"}),
                                       platform::JoinPath({"A", "slide2.xml"}),
                                       platform::JoinPath({"a", "slide10.xml"})};
-  convert::SortSlideEntries(entries);
+  convert::OrderPartEntries(entries);
   EXPECT_EQ(entries, (std::vector<std::string>{platform::JoinPath({"A", "slide2.xml"}),
                                                platform::JoinPath({"b", "slide1.xml"}),
                                                platform::JoinPath({"a", "slide10.xml"})}));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/convert_context.h"
+#include "convert/part_order.h"
 #include "convert/worksheet_convert.h"
 #include "tests/convert/workbook_fixture.h"
 
@@ -76,11 +77,26 @@ TEST(WorkbookConvert, OrderSortsShortNamesFirstIgnoringCase) {
   std::vector<std::string> entries = {"xl/worksheets/Sheet2.xml", "xl/worksheets/data.xml",
                                       "xl/worksheets/sheet10.xml", "xl/worksheets/sheet1.xml",
                                       "xl/worksheets/Alpha.xml"};
-  convert::OrderWorksheetEntries(entries);
+  convert::OrderPartEntries(entries);
   EXPECT_EQ(entries,
             (std::vector<std::string>{"xl/worksheets/sheet1.xml", "xl/worksheets/Sheet2.xml",
                                       "xl/worksheets/Alpha.xml", "xl/worksheets/data.xml",
                                       "xl/worksheets/sheet10.xml"}));
+}
+
+// Sheet titles go by position, so a part whose name has ten characters in eleven bytes must take
+// the place of a short name, as a slide of that name does.
+TEST(WorkbookConvert, NonAsciiPartNamesTakeTheTitleOfTheirPlace) {
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"First", "Second"}));
+  book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+  const std::string accented = "zzzzz\xC3\xA9.xml";  // ten characters
+  book.Write("xl/worksheets/" + accented, SheetPart("A1", R"(<row r="1"><c r="A1" t="str"><v>first</v></c></row>)"));
+  book.Write("xl/worksheets/sheet10.xml", SheetPart("A1", R"(<row r="1"><c r="A1" t="str"><v>second</v></c></row>)"));
+  book.entries = {"xl/worksheets/sheet10.xml", "xl/worksheets/" + accented};
+  book.Convert();
+  EXPECT_EQ(book.Read("First.csv"), "first,\r\n");
+  EXPECT_EQ(book.Read("Second.csv"), "second,\r\n");
 }
 
 TEST(WorkbookConvert, SurplusPartsAreTitledByTheirFileName) {

@@ -1,11 +1,12 @@
-// Slide order of the slide entries: slide1.xml to slide9.xml before the longer names, each group
-// sorted by the entry text with letter case ignored.
+// The part order: names of ten characters before the longer ones, each group by the entry text
+// with letter case ignored.
+#include "convert/part_order.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "convert/text_output.h"
 #include "platform/path.h"
 
 namespace convert {
@@ -31,7 +32,7 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void SortSlideEntries(std::vector<std::string>& entries) {
+void OrderPartEntries(std::vector<std::string>& entries) {
   auto short_end = std::stable_partition(entries.begin(), entries.end(), [](const std::string& e) {
     return CharacterCount(platform::ExtractFileName(e)) == 10;
   });

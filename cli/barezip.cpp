@@ -57,9 +57,8 @@ bool LocationStep(core::TfrmMain& main, const std::string& location) {
     return false;
   }
   const std::string drive = platform::DrivePart(location);
-  // Only a remote answer would keep a leading delimiter of a relative location; a relative path
-  // never begins with one here.
-  (void)services.files.GetDriveType(drive);
+  // The drive's type would matter only to keep a leading delimiter of a relative location, and a
+  // relative path never begins with one here: it is not asked for.
   std::string folder = !drive.empty()
                            ? platform::IncludeTrailingDelimiter(location)
                            : std::string(platform::ExtractFilePath(state.ArchivePath)) + location;

@@ -1,8 +1,9 @@
 // TXmlParser: the tolerant XML scanner of the converters.
 //
-// The whole document sits in one buffer followed by a zero byte, and the data ends at the first
-// zero byte, so every byte loop stops on that sentinel without a separate bounds test. Names,
-// texts and attribute values are views into the buffer; only text that holds a reference (or
+// The document is read a stretch at a time into a reused window (XmlWindow) with a zero byte after
+// what is held, and the data end at the first zero byte, so every byte loop stops on that
+// sentinel without a separate bounds test; what lies before the current part is let go as the
+// scan moves on. Names, texts and attribute values are views into the window; only text that holds a reference (or
 // bytes of a single-byte encoding) is rewritten, into a scratch buffer that is reused from part
 // to part. Text runs and the ends of comments, CDATA sections and processing instructions are
 // found with memchr. Attributes are collected in document order and sorted into name order only

@@ -88,7 +88,6 @@ class TfrmMain {
   std::string ListedPartName(const std::string& name) const;
   void SelectSpecifiedEntries();
   bool DeleteStaleCopies(const TStringList& names, bool workbook);
-  void ExtractInBatches(std::string_view drive, const TStringList* list, bool use_list);
 
   Deliverable deliverable_;
   platform::Services& services_;

@@ -12,9 +12,9 @@ DynamicLibrary::~DynamicLibrary() { Unload(); }
 
 bool DynamicLibrary::Load(std::string_view file, std::string* error) {
   Unload();
-  // A bare name is looked for where the programs' run path points (beside the program, then
-  // ../lib) before the system search: the run path is not consulted when a sanitizer runtime
-  // stands between the program and dlopen.
+  // A bare name is looked for beside the program, then in ../lib, before the system search: the
+  // binaries carry no run path, which would send the loader through those folders for every
+  // system library.
   if (file.find(kPathDelimiter) == std::string_view::npos) {
     const std::string folder = PosixSystemInfo().ProgramFolder();
     for (const std::string& candidate :

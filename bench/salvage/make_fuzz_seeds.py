@@ -3,7 +3,7 @@
 few small corpus documents, each cut, zeroed at the end and overwritten in the middle, plus runs of
 local-header signatures and archives whose entries overlap.
 
-Usage: make_fuzz_seeds.py [OUT_DIR] [CORPUS_DIR]   (defaults /tmp/salvage-fuzz-seeds /work/shared/corpus)
+Usage: make_fuzz_seeds.py [OUT_DIR] [CORPUS_DIR]   (defaults /tmp/salvage-fuzz-seeds, $DOCSALV_CORPUS or ../shared/corpus beside the source tree)
 The fuzz target reads its first byte as the choice of file name; every seed starts with 0 (a .docx).
 """
 
@@ -14,6 +14,15 @@ import struct
 import sys
 import zipfile
 import zlib
+
+
+def DefaultCorpus():
+    """The shared corpus: $DOCSALV_CORPUS when set, else beside the source tree, as the tests find it."""
+    from_environment = os.environ.get("DOCSALV_CORPUS")
+    if from_environment:
+        return from_environment
+    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    return os.path.join(os.path.dirname(source), "shared", "corpus")
 
 
 class NoSeek(io.RawIOBase):
@@ -60,7 +69,7 @@ def Damaged(data, rng):
 
 def Main():
     out = sys.argv[1] if len(sys.argv) > 1 else "/tmp/salvage-fuzz-seeds"
-    corpus = sys.argv[2] if len(sys.argv) > 2 else "/work/shared/corpus"
+    corpus = sys.argv[2] if len(sys.argv) > 2 else DefaultCorpus()
     os.makedirs(out, exist_ok=True)
     rng = random.Random(7)
     seeds = {}

@@ -7,7 +7,7 @@ that is wrong with no prefix, a compressed size that runs into the next entry).
 
 Usage: salvage.py [OUT_DIR] [--bin DIR] [--corpus DIR] [--timeout SECONDS] [--types docx,pptx,xlsx]
                   [--limit N]
-Defaults: OUT_DIR /tmp/docsalv-salvage, --bin build/salvage-release/bin, --corpus /work/shared/corpus.
+Defaults: OUT_DIR /tmp/docsalv-salvage, --bin build/salvage-release/bin, --corpus $DOCSALV_CORPUS or ../shared/corpus beside the source tree.
 Everything generated (documents, damaged copies, tool output, report.md) stays in OUT_DIR.
 Fixed seeds: every run makes the same documents and the same damage.
 """
@@ -28,6 +28,15 @@ import time
 import xml.etree.ElementTree as ET
 import zipfile
 import zlib
+
+
+def DefaultCorpus():
+    """The shared corpus: $DOCSALV_CORPUS when set, else beside the source tree, as the tests find it."""
+    from_environment = os.environ.get("DOCSALV_CORPUS")
+    if from_environment:
+        return from_environment
+    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    return os.path.join(os.path.dirname(source), "shared", "corpus")
 
 W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
 A = "{http://schemas.openxmlformats.org/drawingml/2006/main}"
@@ -685,7 +694,7 @@ def Main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out", nargs="?", default="/tmp/docsalv-salvage")
     parser.add_argument("--bin", default="build/salvage-release/bin")
-    parser.add_argument("--corpus", default="/work/shared/corpus")
+    parser.add_argument("--corpus", default=DefaultCorpus())
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--types", default="docx,pptx,xlsx")
     parser.add_argument("--limit", type=int, default=0, help="documents per type (0: all)")

@@ -1,6 +1,6 @@
 // Decoding of stored and deflated data. libdeflate handles the common case (whole entry in
-// memory, one call); ISA-L's streaming inflate, some three times faster than zlib's, handles
-// entries too large for that. A stream that does not end cleanly goes to zlib's inflate, which
+// memory, one call); ISA-L's streaming inflate, much faster than zlib's, handles entries too
+// large for that. A stream that does not end cleanly goes to zlib's inflate, which
 // recovers what a damaged or cut-off stream still yields, since it hands out every byte decoded
 // before the fault.
 #include "engine/unz/entry_decoder.h"
@@ -27,8 +27,8 @@ constexpr std::size_t kStoredChunk = 8u << 20;
 // Deflate cannot expand more than about 1032 to 1; a declared size beyond that is not sane.
 constexpr std::uint64_t kMaxRatio = 1032;
 
-// A run takes the CRC of this much with libdeflate before it loads ISA-L, whose CRC is four
-// times as fast: loading costs about what libdeflate takes for 4 MiB.
+// A run takes the CRC of this much with libdeflate before it loads ISA-L, whose CRC is faster:
+// loading the library costs about what libdeflate's CRC takes for this much.
 constexpr std::uint64_t kFastCrcFrom = 4u << 20;
 
 class ZStream {

@@ -60,13 +60,12 @@ class ByteBuffer {
 // to take the streaming and second-thread paths on entries of a few kilobytes.
 struct DecoderSizes {
   // Entries up to this size (both sides) are inflated in one call. Larger ones stream through
-  // small reused buffers: a whole-entry buffer costs a fresh page every 4 KiB, which took longer
-  // than the inflating itself for an entry of a few megabytes.
+  // small reused buffers: a whole-entry buffer costs a fresh page every 4 KiB, which outweighs the
+  // inflating itself for an entry of a few megabytes.
   std::uint64_t whole_entry_limit = std::uint64_t{1} << 20;
   std::size_t input_chunk = std::size_t{256} << 10;
   // Large enough that the decoder seldom meets the end of its output (its slower careful path)
-  // and the writer makes few calls; small enough to stay in cache until it is written. 256 KiB
-  // took 3.5 % more instructions to extract an 82 MB part.
+  // and the writer makes few calls; small enough to stay in cache until it is written.
   std::size_t output_chunk = std::size_t{1} << 20;
   // Entries from this size on are written on a second thread, where the machine has two cores.
   std::uint64_t write_behind_from = std::uint64_t{8} << 20;

@@ -1,6 +1,6 @@
-// ISA-L, loaded when first needed: its streaming inflate and its CRC, four times libdeflate's
-// speed. Most runs extract a few small entries, which libdeflate inflates whole, and loading the
-// library at start-up would cost each of them about 0.3 ms.
+// ISA-L, loaded when first needed: its streaming inflate and its CRC, faster than libdeflate's.
+// Most runs extract a few small entries, which libdeflate inflates whole, and loading the library
+// at start-up would cost each of them a noticeable part of their time.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "archive/byte_source.h"
 #include "archive/listing.h"
 #include "archive/zip_error.h"
+#include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static constexpr std::string_view kNames[] = {"doc.docx", "part001.zip", "set.z01", "SET.Z7",
@@ -33,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)error.Text();
     }
     for (const auto& e : state.entries) {
-      if (e.FileName.size() > 4 * 65535u) __builtin_trap();
+      FUZZ_REQUIRE(e.FileName.size() <= 4 * 65535u);
     }
-    if (told.size() != state.entries.size()) __builtin_trap();
+    FUZZ_REQUIRE(told.size() == state.entries.size());
     std::string scratch;
     for (std::size_t i = 0; i < told.size(); ++i) {
-      if (state.entries.NameAt(i, scratch) != told[i]) __builtin_trap();
+      FUZZ_REQUIRE(state.entries.NameAt(i, scratch) == told[i]);
     }
   }
   return 0;

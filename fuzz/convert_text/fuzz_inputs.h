@@ -7,6 +7,7 @@
 
 #include "convert/text_output.h"
 #include "convert/xml_parser.h"
+#include "fuzz/fuzz_check.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
 #include "platform/pending_file.h"
@@ -21,11 +22,6 @@ class CountingConsole final : public platform::IConsole {
   std::size_t bytes = 0;
 };
 
-// Stops the run at once when a promise of the scanner is broken.
-inline void Require(bool holds) {
-  if (!holds) __builtin_trap();
-}
-
 // Scans the input to its end, reading every attribute of every tag both ways, and checks what
 // every part promises: a known kind, progress at every step, tag names without delimiters, and
 // no empty text part.
@@ -38,15 +34,15 @@ inline std::size_t ScanAll(std::string_view input) {
     scanner.SetNormalize(normalize);
     std::size_t steps = 0;
     while (scanner.Scan()) {
-      Require(++steps <= input.size());
+      FUZZ_REQUIRE(++steps <= input.size());
       const convert::XmlPart kind = scanner.CurPartType();
-      Require(kind >= convert::XmlPart::kDeclaration && kind <= convert::XmlPart::kCData);
+      FUZZ_REQUIRE(kind >= convert::XmlPart::kDeclaration && kind <= convert::XmlPart::kCData);
       if (kind == convert::XmlPart::kStartTag || kind == convert::XmlPart::kEmptyElementTag ||
           kind == convert::XmlPart::kEndTag) {
-        Require(scanner.CurName().find_first_of(std::string_view(" \t\r\n/<>\0", 8)) ==
-                std::string_view::npos);
+        FUZZ_REQUIRE(scanner.CurName().find_first_of(std::string_view(" \t\r\n/<>\0", 8)) ==
+                     std::string_view::npos);
       }
-      if (kind == convert::XmlPart::kText) Require(!scanner.CurContent().empty());
+      if (kind == convert::XmlPart::kText) FUZZ_REQUIRE(!scanner.CurContent().empty());
       total += scanner.CurName().size() + scanner.CurContent().size();
       (void)scanner.AttrValue("w:val");
       for (const convert::TNameValuePair& pair : scanner.CurAttr())
@@ -79,8 +75,8 @@ inline void CompareStreamedScan(std::string_view input) {
     convert::TXmlParser whole(input.size() + 1);
     whole.LoadFromBuffer(input);
     convert::TXmlParser streamed(1 + input.size() % 7);
-    Require(streamed.LoadFromFile(out.Path()));
-    Require(Trace(streamed) == Trace(whole));
+    FUZZ_REQUIRE(streamed.LoadFromFile(out.Path()));
+    FUZZ_REQUIRE(Trace(streamed) == Trace(whole));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "convert/worksheet_split_scan.h"
 #include "convert/worksheet_stream.h"
 #include "convert/xml_parser.h"
+#include "fuzz/fuzz_check.h"
 #include "platform/file_io.h"
 #include "platform/pending_file.h"
 #include "platform/temp_file.h"
@@ -31,7 +32,7 @@ inline void SharedStrings(const std::uint8_t* data, std::size_t size) {
   convert::ReadSharedStrings(scanner, table);
   std::size_t total = 0;
   for (const std::string& entry : table) total += entry.size();
-  if (total > size * 8 + 64) __builtin_trap();  // references can grow text, but never that much
+  FUZZ_REQUIRE(total <= size * 8 + 64);  // references can grow text, but never that much
   scanner.StartScan();
   scanner.SetNormalize(false);
   std::vector<std::string> names;
@@ -89,7 +90,7 @@ inline void RowsAgainstGrid(std::string_view part, int columns, const std::strin
     const convert::CsvFieldTable fields(kStrings);
     const std::size_t stretch = 64 + seed % 300;
     const RowScan one = ScanIntoRows(path, folder, columns, fields, 1 << 16, std::nullopt);
-    if (one.written && one.csv != grid_csv) __builtin_trap();
+    FUZZ_REQUIRE(!one.written || one.csv == grid_csv);
     // A row tag picked by the seed, given with its own row number and with another.
     std::size_t at = part.find("<row");
     for (std::size_t skip = seed % 5; skip > 0 && at != std::string_view::npos; --skip)
@@ -99,9 +100,9 @@ inline void RowsAgainstGrid(std::string_view part, int columns, const std::strin
       if (!point || point->offset != at) point = convert::SplitPoint{at, 1};
       if (seed % 3 == 0) ++point->row;
       const RowScan two = ScanIntoRows(path, folder, columns, fields, stretch, point);
-      if (two.written && one.written &&
-          (two.csv != one.csv || two.last_row != one.last_row || two.reported != one.reported))
-        __builtin_trap();
+      FUZZ_REQUIRE(!two.written || !one.written ||
+                   (two.csv == one.csv && two.last_row == one.last_row &&
+                    two.reported == one.reported));
     }
   }
 }
@@ -119,7 +120,7 @@ inline void CellScan(const std::uint8_t* data, std::size_t size) {
   static const std::vector<std::string> kShared = {"", "a,b", "q\"", "\xC2\xA0,x", "l\r\nf"};
   convert::SheetDimension dimension = convert::ParseDimensionRef(ref);
   int columns = convert::DimensionColumns(dimension.column_letters);
-  if (columns < 0 || columns > convert::kMaxGridColumns) __builtin_trap();
+  FUZZ_REQUIRE(columns >= 0 && columns <= convert::kMaxGridColumns);
   convert::DimensionRows(dimension.row_part);
   convert::SheetGrid grid;
   std::int64_t last =
@@ -128,18 +129,18 @@ inline void CellScan(const std::uint8_t* data, std::size_t size) {
   // Rows increase and stay within the count; cells increase and stay within the width.
   std::int64_t previous_row = 0;
   for (const convert::GridRow& row : grid.rows) {
-    if (row.number <= previous_row || row.number > grid.row_count) __builtin_trap();
+    FUZZ_REQUIRE(row.number > previous_row && row.number <= grid.row_count);
     previous_row = row.number;
     int previous_column = 0;
     for (const convert::GridCell& cell : row.cells) {
-      if (cell.column <= previous_column || cell.column > grid.column_count) __builtin_trap();
+      FUZZ_REQUIRE(cell.column > previous_column && cell.column <= grid.column_count);
       previous_column = cell.column;
     }
   }
   // Keep the CSV small enough to build: its size is rows x width at least.
   if (grid.row_count * (grid.column_count + 2) < (1 << 24)) {
     std::string csv = convert::GridToCsv(grid);
-    if (csv.size() < static_cast<std::size_t>(grid.row_count) * 2) __builtin_trap();
+    FUZZ_REQUIRE(csv.size() >= static_cast<std::size_t>(grid.row_count) * 2);
     RowsAgainstGrid(part, columns, csv, size);
   }
 }

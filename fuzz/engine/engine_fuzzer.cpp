@@ -11,6 +11,7 @@
 #include "engine/unz/byte_source.h"
 #include "engine/unz/entry_bounds.h"
 #include "engine/unz/extract_run.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -34,11 +35,10 @@ void CompareBounds(std::string_view bytes) {
   std::vector<std::size_t> all(dir.entries.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
   unz::EntryBounds at_once, pairwise;
-  if (!unz::ComputeEntryBounds(source, dir, all, at_once)) __builtin_trap();
+  FUZZ_REQUIRE(unz::ComputeEntryBounds(source, dir, all, at_once));
   dir.listed_in_order = false;
-  if (!unz::ComputeEntryBounds(source, dir, all, pairwise, all.size())) __builtin_trap();
-  if (at_once.overlaps != pairwise.overlaps || at_once.limits != pairwise.limits)
-    __builtin_trap();
+  FUZZ_REQUIRE(unz::ComputeEntryBounds(source, dir, all, pairwise, all.size()));
+  FUZZ_REQUIRE(at_once.overlaps == pairwise.overlaps && at_once.limits == pairwise.limits);
 }
 
 }  // namespace

@@ -10,18 +10,13 @@
 #include <vector>
 
 #include "tests/convert/workbook_fixture.h"
+#include "tests/support/corpus.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path CorpusFolder() {
-  const char* from_environment = std::getenv("DOCSALV_CORPUS");
-  fs::path base = from_environment != nullptr && *from_environment != '\0'
-                      ? fs::path(from_environment)
-                      : fs::path(DOCSALV_SOURCE_DIR "/../shared/corpus");
-  return base / "calamine";
-}
+fs::path CorpusFolder() { return test_support::CorpusFolder() / "calamine"; }
 
 std::string Quoted(const fs::path& path) {
   std::string text = "'";

@@ -20,8 +20,12 @@ TEST(WorkbookFuzzRegressions, SavedInputsRunClean) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    workbook_fuzz::SharedStrings(data, bytes.size());
-    workbook_fuzz::CellScan(data, bytes.size());
+    try {
+      workbook_fuzz::SharedStrings(data, bytes.size());
+      workbook_fuzz::CellScan(data, bytes.size());
+    } catch (const fuzz_check::Broken& broken) {
+      ADD_FAILURE() << entry.path().filename().string() << ": " << broken.what();
+    }
     ++replayed;
   }
   RecordProperty("replayed", replayed);

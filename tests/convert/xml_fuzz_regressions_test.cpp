@@ -20,11 +20,14 @@ TEST(XmlFuzzRegressions, SavedInputsRunCleanly) {
     if (!item.is_regular_file()) continue;
     std::ifstream in(item.path(), std::ios::binary);
     const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SCOPED_TRACE(item.path().filename().string());
-    fuzz_inputs::ScanAll(input);
-    fuzz_inputs::CompareStreamedScan(input);
-    fuzz_inputs::WordText(input);
-    fuzz_inputs::SlideText(input);
+    try {
+      fuzz_inputs::ScanAll(input);
+      fuzz_inputs::CompareStreamedScan(input);
+      fuzz_inputs::WordText(input);
+      fuzz_inputs::SlideText(input);
+    } catch (const fuzz_check::Broken& broken) {
+      ADD_FAILURE() << item.path().filename().string() << ": " << broken.what();
+    }
     ++replayed;
   }
   EXPECT_GT(replayed, 0);

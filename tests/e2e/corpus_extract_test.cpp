@@ -5,16 +5,14 @@
 #include <set>
 
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/support/corpus.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string CorpusFolder() {
-  if (const char* env = std::getenv("DOCSALV_CORPUS")) return env;
-  return std::string(DOCSALV_SOURCE_DIR) + "/../shared/corpus";
-}
+std::string CorpusFolder() { return test_support::CorpusFolder().string(); }
 
 std::string Capture(const std::string& command) {
   std::string out;

@@ -8,6 +8,7 @@
 
 #include "engine/unz/messages.h"
 #include "tests/engine/engine_harness.h"
+#include "tests/support/corpus.h"
 
 namespace engine_test {
 namespace {
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 bool StartsWithZipSignature(const std::string& bytes) { return bytes.rfind("PK\x03\x04", 0) == 0; }
 
 TEST(EngineCorpus, EveryDocumentExtractsWithoutFaults) {
-  const fs::path corpus = "/work/shared/corpus";
+  const fs::path corpus = test_support::CorpusFolder();
   if (!fs::is_directory(corpus)) GTEST_SKIP() << "shared corpus not present at " << corpus;
   int documents = 0;
   for (const auto& item : fs::recursive_directory_iterator(corpus)) {

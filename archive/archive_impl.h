@@ -13,7 +13,7 @@
 #include "archive/zip_error.h"
 #include "platform/file_io.h"
 #include "platform/pending_file.h"
-#include "unzengine.h"
+#include "engine/include/unzengine.h"
 
 namespace archive {
 

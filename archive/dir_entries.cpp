@@ -5,7 +5,7 @@
 
 #include "platform/path.h"
 #include "platform/text.h"
-#include "zip_format.h"
+#include "zipformat/records.h"
 
 namespace archive {
 
@@ -24,28 +24,28 @@ std::string_view EntryNameView(std::string_view stored, std::uint8_t made_by_ver
 }
 
 void DecodeCentralHeader(std::string_view header, ZipDirEntry& e) {
-  zipformat::LeReader r(header);
-  r.U32();  // signature, checked when the header was listed
-  e.MadeByVersion = r.U8();
-  e.HostVersionNo = r.U8();
-  e.Version = r.U16();
-  e.Flag = r.U16();
-  e.CompressionMethod = r.U16();
-  e.DateTime = r.U32();
-  e.CRC32 = r.U32();
-  e.CompressedSize = r.U32();
-  e.UncompressedSize = r.U32();
-  e.FileNameLength = r.U16();
-  e.ExtraFieldLength = r.U16();
-  e.FileCommentLen = r.U16();
-  e.StartOnDisk = r.U16();
-  e.IntFileAttrib = r.U16();
-  e.ExtFileAttrib = r.U32();
-  e.RelOffLocalHdr = r.U32();
+  // The signature was checked when the header was listed.
+  const zipformat::CentralHeaderView h(header);
+  e.MadeByVersion = h.made_by_version();
+  e.HostVersionNo = h.host_system();
+  e.Version = h.version_needed();
+  e.Flag = h.flags();
+  e.CompressionMethod = h.method();
+  e.DateTime = h.dos_date_time();
+  e.CRC32 = h.crc32();
+  e.CompressedSize = h.compressed_size();
+  e.UncompressedSize = h.uncompressed_size();
+  e.FileNameLength = h.name_length();
+  e.ExtraFieldLength = h.extra_length();
+  e.FileCommentLen = h.comment_length();
+  e.StartOnDisk = h.disk_start();
+  e.IntFileAttrib = h.internal_attributes();
+  e.ExtFileAttrib = h.external_attributes();
+  e.RelOffLocalHdr = h.local_offset();
   e.Encrypted = (e.Flag & zipformat::kFlagEncrypted) != 0;
-  const std::string_view name = r.Bytes(e.FileNameLength);
-  const std::string_view extra = r.Bytes(e.ExtraFieldLength);
-  const std::string_view comment = r.Bytes(e.FileCommentLen);
+  const std::string_view name = h.Name();
+  const std::string_view extra = h.Extra();
+  const std::string_view comment = h.Comment();
   const std::string_view native =
       EntryNameView(name, e.MadeByVersion, e.HostVersionNo, e.Flag, e.FileName);
   if (native.data() != e.FileName.data()) e.FileName.assign(native);
@@ -92,10 +92,9 @@ std::string_view ZipDirEntries::HeaderAt(std::size_t index) const {
     load(backwards ? (position > behind ? position - behind : 0) : position, kWindowSize);
     if (!in_window(zipformat::kCentralHeaderSize, fixed)) return {};
   }
-  if (zipformat::Le32At(fixed.data()) != zipformat::kCentralHeaderSignature) return {};
-  const std::size_t length = zipformat::kCentralHeaderSize + zipformat::Le16At(fixed.data() + 28) +
-                             zipformat::Le16At(fixed.data() + 30) +
-                             zipformat::Le16At(fixed.data() + 32);
+  const zipformat::CentralHeaderView view(fixed);
+  if (!view.HasSignature()) return {};
+  const std::size_t length = view.TotalLength();
   std::string_view header;
   if (!in_window(length, header)) {
     load(position, length);
@@ -121,10 +120,8 @@ std::string_view ZipDirEntries::NameAt(std::size_t index, std::string& scratch) 
   if (index >= positions_.size()) return records_[index - positions_.size()].FileName;
   const std::string_view header = HeaderAt(index);
   if (header.empty()) return {};
-  const auto* fixed = reinterpret_cast<const unsigned char*>(header.data());
-  const std::string_view name =
-      header.substr(zipformat::kCentralHeaderSize, zipformat::Le16At(fixed + 28));
-  return EntryNameView(name, fixed[4], fixed[5], zipformat::Le16At(fixed + 8), scratch);
+  const zipformat::CentralHeaderView h(header);
+  return EntryNameView(h.Name(), h.made_by_version(), h.host_system(), h.flags(), scratch);
 }
 
 ZipDirEntry ZipDirEntries::operator[](std::size_t index) const {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/byte_source.h"
+#include "zipformat/byte_source.h"
 
 namespace archive {
 
@@ -94,7 +94,7 @@ class ZipDirEntries {
 
   // Building the list: where the headers are read from, then each listed header's place counted
   // from `directory_start` (in order, before any record), then the recovered records.
-  void ReadFrom(std::shared_ptr<const ByteSource> source, std::uint64_t directory_start) {
+  void ReadFrom(std::shared_ptr<const zipformat::ByteSource> source, std::uint64_t directory_start) {
     source_ = std::move(source);
     directory_start_ = directory_start;
   }
@@ -106,7 +106,7 @@ class ZipDirEntries {
   // The header of a listed entry, whole; empty when it can no longer be read as listed.
   std::string_view HeaderAt(std::size_t index) const;
 
-  std::shared_ptr<const ByteSource> source_;
+  std::shared_ptr<const zipformat::ByteSource> source_;
   std::uint64_t directory_start_ = 0;
   std::vector<std::uint32_t> positions_;
   std::vector<ZipDirEntry> records_;

@@ -8,8 +8,9 @@
 #include "archive/zip_error.h"
 #include "platform/path.h"
 #include "platform/text.h"
-#include "zip_format.h"
-#include "zip_forward_reader.h"
+#include "zipformat/end_record.h"
+#include "zipformat/records.h"
+#include "zipformat/forward_reader.h"
 
 namespace archive {
 namespace {
@@ -23,54 +24,6 @@ bool ReadExactly(const ByteSource& source, std::uint64_t offset, std::string& ou
   out.resize(count);
   std::int64_t got = source.ReadAt(offset, out.data(), count);
   return got == static_cast<std::int64_t>(count);
-}
-
-EndRecord ParseEndRecord(std::string_view bytes, std::uint64_t offset) {
-  zipformat::LeReader r(bytes);
-  EndRecord end;
-  end.offset = offset;
-  r.U32();
-  end.this_disk = r.U16();
-  end.directory_disk = r.U16();
-  end.entries_this_disk = r.U16();
-  end.total_entries = r.U16();
-  end.directory_size = r.U32();
-  end.directory_offset = r.U32();
-  end.directory_end = offset;
-  return end;
-}
-
-// An archive with more than 65,535 entries, or a directory beyond 4 GB, keeps the true figures in
-// the 64-bit end record that a locator just before the end record points to.
-void ApplyZip64EndRecord(const ByteSource& source, EndRecord& end) {
-  constexpr std::uint32_t kLocatorSignature = 0x07064B50;
-  constexpr std::uint32_t kRecordSignature = 0x06064B50;
-  constexpr std::uint64_t kLocatorSize = 20;
-  constexpr std::uint64_t kRecordSize = 56;
-  if (end.total_entries != 0xFFFF && end.directory_size != 0xFFFFFFFF &&
-      end.directory_offset != 0xFFFFFFFF)
-    return;
-  if (end.offset < kLocatorSize + kRecordSize) return;
-  std::string locator;
-  if (!ReadExactly(source, end.offset - kLocatorSize, locator, kLocatorSize)) return;
-  zipformat::LeReader lr(locator);
-  if (lr.U32() != kLocatorSignature) return;
-  // The record normally sits right before its locator; a prefix moves it from its stored place.
-  std::string record;
-  std::uint64_t at = end.offset - kLocatorSize - kRecordSize;
-  if (!ReadExactly(source, at, record, kRecordSize) ||
-      zipformat::Le32At(record.data()) != kRecordSignature)
-    return;
-  zipformat::LeReader r(record);
-  r.Skip(4 + 8 + 2 + 2 + 4 + 4 + 8);
-  const std::uint64_t total = r.U32() | (static_cast<std::uint64_t>(r.U32()) << 32);
-  const std::uint64_t size = r.U32() | (static_cast<std::uint64_t>(r.U32()) << 32);
-  const std::uint64_t offset = r.U32() | (static_cast<std::uint64_t>(r.U32()) << 32);
-  if (!r.ok() || size > at) return;
-  end.total_entries = total;
-  end.directory_size = size;
-  end.directory_offset = offset;
-  end.directory_end = at;
 }
 
 bool IsNumber(std::string_view text, long long& value) {
@@ -118,9 +71,9 @@ EndRecord FindEndRecord(const ByteSource& source, std::string_view path, Listing
     const std::uint64_t at = file_size - zipformat::kEndRecordSize;
     if (!ReadExactly(source, at, bytes, zipformat::kEndRecordSize))
       throw ZipError(kMsgEndRecordRead);
-    if (zipformat::Le32At(bytes.data()) == zipformat::kEndRecordSignature) {
-      EndRecord end = ParseEndRecord(bytes, at);
-      ApplyZip64EndRecord(source, end);
+    EndRecord end;
+    if (zipformat::ParseEndRecord(bytes, at, end)) {
+      zipformat::ApplyZip64EndRecord(source, end);
       state.archive_size = file_size;
       state.end_record_offset = at;
       state.disk_number = end.this_disk;
@@ -133,37 +86,31 @@ EndRecord FindEndRecord(const ByteSource& source, std::string_view path, Listing
   const std::uint64_t window_start = file_size - window;
   if (!ReadExactly(source, window_start, bytes, static_cast<std::size_t>(window)))
     throw ZipError(kMsgEndRecordRead);
-  if (window >= zipformat::kEndRecordSize + 1) {
-    for (std::size_t i = static_cast<std::size_t>(window) - 23;; --i) {
-      if (zipformat::Le32At(bytes.data() + i) == zipformat::kEndRecordSignature) {
-        EndRecord end = ParseEndRecord(std::string_view(bytes).substr(i, 22), window_start + i);
-        zipformat::LeReader lr(std::string_view(bytes).substr(i + 20, 2));
-        const std::size_t comment_length = lr.U16();
-        const std::size_t record_end = i + zipformat::kEndRecordSize + comment_length;
-        state.archive_size = file_size;
-        if (record_end <= window) {
-          end.comment = bytes.substr(i + zipformat::kEndRecordSize, comment_length);
-          const std::size_t trailing = static_cast<std::size_t>(window) - record_end;
-          if (trailing > 0) {
-            state.archive_size = file_size - trailing;
-            std::string_view tail = std::string_view(bytes).substr(record_end);
-            const bool zero_padding =
-                file_size % 512 == 0 && trailing < 512 &&
-                std::all_of(tail.begin(), tail.end(), [](char c) { return c == 0; });
-            if (!zero_padding && notice) notice(kMsgGarbageWarning);
-          }
-        } else {
-          // The stored comment length runs past the file: keep what is there.
-          end.comment = bytes.substr(i + zipformat::kEndRecordSize);
-        }
-        state.end_record_offset = end.offset;
-        state.disk_number = end.this_disk;
-        state.zip_comment = end.comment;
-        ApplyZip64EndRecord(source, end);
-        return end;
+  const std::size_t i = zipformat::FindLastEndRecord(bytes);
+  EndRecord end;
+  if (i != std::string_view::npos &&
+      zipformat::ParseEndRecord(std::string_view(bytes).substr(i), window_start + i, end)) {
+    const std::size_t record_end = i + zipformat::kEndRecordSize + end.comment_length;
+    state.archive_size = file_size;
+    if (record_end <= window) {
+      state.zip_comment = bytes.substr(i + zipformat::kEndRecordSize, end.comment_length);
+      const std::size_t trailing = static_cast<std::size_t>(window) - record_end;
+      if (trailing > 0) {
+        state.archive_size = file_size - trailing;
+        std::string_view tail = std::string_view(bytes).substr(record_end);
+        const bool zero_padding =
+            file_size % 512 == 0 && trailing < 512 &&
+            std::all_of(tail.begin(), tail.end(), [](char c) { return c == 0; });
+        if (!zero_padding && notice) notice(kMsgGarbageWarning);
       }
-      if (i == 0) break;
+    } else {
+      // The stored comment length runs past the file: keep what is there.
+      state.zip_comment = bytes.substr(i + zipformat::kEndRecordSize);
     }
+    state.end_record_offset = end.offset;
+    state.disk_number = end.this_disk;
+    zipformat::ApplyZip64EndRecord(source, end);
+    return end;
   }
   RaiseNoEndRecord(path, state.multi_disk_start);
 }
@@ -199,22 +146,21 @@ void ReadCentralDirectory(const ByteSource& source, std::int64_t offset, const E
     std::string_view next;
     return reader.Consumed() + zipformat::kCentralHeaderSize <= end.directory_size &&
            reader.Peek(zipformat::kCentralHeaderSize, next) &&
-           zipformat::Le32At(next.data()) == zipformat::kCentralHeaderSignature;
+           zipformat::CentralHeaderView(next).HasSignature();
   };
   for (std::uint64_t n = 0; more_headers(n); ++n) {
     const std::uint64_t position = reader.Consumed();
     // Places are kept in 32 bits: a directory beyond 4 GiB is read no further.
     if (position > UINT32_MAX) throw ZipError(kMsgCentralHeaderRead);
     take(zipformat::kCentralHeaderSize, kMsgCentralHeaderRead);
-    const auto* fixed = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (zipformat::Le32At(fixed) != zipformat::kCentralHeaderSignature)
-      throw ZipError(kMsgCentralSignature);
-    const std::uint8_t made_by_version = fixed[4];
-    const std::uint8_t host_system = fixed[5];
-    const std::uint16_t flags = zipformat::Le16At(fixed + 8);
-    const std::size_t name_length = zipformat::Le16At(fixed + 28);
-    const std::size_t extra_length = zipformat::Le16At(fixed + 30);
-    const std::size_t comment_length = zipformat::Le16At(fixed + 32);
+    const zipformat::CentralHeaderView fixed(bytes);
+    if (!fixed.HasSignature()) throw ZipError(kMsgCentralSignature);
+    const std::uint8_t made_by_version = fixed.made_by_version();
+    const std::uint8_t host_system = fixed.host_system();
+    const std::uint16_t flags = fixed.flags();
+    const std::size_t name_length = fixed.name_length();
+    const std::size_t extra_length = fixed.extra_length();
+    const std::size_t comment_length = fixed.comment_length();
     std::string_view variable;
     if (!reader.Peek(name_length + extra_length + comment_length, variable)) {
       // Cut off: the failure names the first part that is missing.

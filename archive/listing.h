@@ -8,23 +8,18 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/byte_source.h"
+#include "zipformat/byte_source.h"
+#include "zipformat/end_record.h"
 #include "archive/zip_archive.h"
 
 namespace archive {
 
-// The end-of-central-directory record as found.
-struct EndRecord {
-  std::uint64_t offset = 0;  // file offset of its signature
-  std::uint16_t this_disk = 0;
-  std::uint16_t directory_disk = 0;
-  std::uint16_t entries_this_disk = 0;
-  std::uint64_t total_entries = 0;
-  std::uint64_t directory_size = 0;
-  std::uint64_t directory_offset = 0;  // as stored
-  std::uint64_t directory_end = 0;     // where the directory ends: this record, or the 64-bit one
-  std::string comment;                 // bytes as stored (cut at the end of the file)
-};
+using zipformat::ByteSource;
+using zipformat::FileSource;
+using zipformat::MemorySource;
+
+// The end records as found, by the reader the engine uses too.
+using zipformat::EndRecord;
 
 // What the listing keeps besides the entries.
 struct ListingState {

@@ -12,7 +12,7 @@
 #include "platform/pending_file.h"
 #include "platform/temp_file.h"
 #include "platform/text.h"
-#include "zip_format.h"
+#include "zipformat/records.h"
 
 namespace archive {
 namespace {
@@ -94,35 +94,22 @@ void Append16(std::string& out, std::uint16_t v) {
 void Append32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
-void Put16(std::string& bytes, std::size_t at, std::uint16_t v) {
-  bytes[at] = static_cast<char>(v & 0xFF);
-  bytes[at + 1] = static_cast<char>(v >> 8);
-}
-void Put32(std::string& bytes, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // Rewrites each central header's disk and local-header offset into the joined file's terms
 // (`skip` bytes of the whole set's stream, the spanning marker, are left out of that file).
 // Headers after a damaged one are left as they are; the listing reports the damage.
 void RebaseDirectory(std::string& directory, const SpannedSource& set, std::uint64_t skip) {
   std::size_t pos = 0;
-  while (pos + zipformat::kCentralHeaderSize <= directory.size() &&
-         zipformat::Le32At(directory.data() + pos) == zipformat::kCentralHeaderSignature) {
-    zipformat::LeReader r(std::string_view(directory).substr(pos + 28, 18));
-    const std::uint16_t name_length = r.U16();
-    const std::uint16_t extra_length = r.U16();
-    const std::uint16_t comment_length = r.U16();
-    const std::uint16_t disk = r.U16();
-    r.Skip(6);
-    const std::uint32_t offset = r.U32();
+  while (pos + zipformat::kCentralHeaderSize <= directory.size()) {
+    const zipformat::CentralHeaderView header(std::string_view(directory).substr(pos));
+    if (!header.HasSignature()) break;
+    const std::uint16_t disk = header.disk_start();
     if (disk < set.Parts()) {
-      const std::uint64_t logical = set.Start(disk) + offset;
+      const std::uint64_t logical = set.Start(disk) + header.local_offset();
       if (logical < skip || logical - skip > 0xFFFFFFFFu) throw ZipError(kMsgSeekReadingArchive);
-      Put16(directory, pos + 34, 0);
-      Put32(directory, pos + 42, static_cast<std::uint32_t>(logical - skip));
+      zipformat::CentralHeaderView::SetPlacement(directory.data() + pos, 0,
+                                                 static_cast<std::uint32_t>(logical - skip));
     }
-    pos += zipformat::kCentralHeaderSize + name_length + extra_length + comment_length;
+    pos += header.TotalLength();
   }
 }
 
@@ -210,8 +197,8 @@ void TZipArchive::Impl::JoinParts(std::string_view path, const EndRecord& end) {
   Append16(record, static_cast<std::uint16_t>(end.total_entries));
   Append32(record, static_cast<std::uint32_t>(end.directory_size));
   Append32(record, static_cast<std::uint32_t>(directory_logical));
-  Append16(record, static_cast<std::uint16_t>(end.comment.size()));
-  record += end.comment;
+  Append16(record, static_cast<std::uint16_t>(listing.zip_comment.size()));
+  record += listing.zip_comment;
 
   const std::string folder = owner.TempDir.empty() ? platform::SystemTempFolder() : owner.TempDir;
   auto cannot_copy = [&folder](int error) {

@@ -7,7 +7,7 @@
 #include "archive/messages.h"
 #include "platform/path.h"
 #include "platform/text.h"
-#include "zip_recovery.h"
+#include "zipformat/local_header_scanner.h"
 
 namespace archive {
 namespace {

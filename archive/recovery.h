@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archive/byte_source.h"
+#include "zipformat/byte_source.h"
 #include "archive/listing.h"
 
 namespace archive {
@@ -15,7 +15,7 @@ bool IsDirectoryLoss(int message_number);
 // Scans `source` for local headers and appends every plausible entry after those listed. With
 // `directory_found` the scan starts after the last listed entry's header and stops at the
 // directory; otherwise it covers the whole file. Returns the number of entries added.
-std::size_t RecoverFromLocalHeaders(const ByteSource& source, bool directory_found,
+std::size_t RecoverFromLocalHeaders(const zipformat::ByteSource& source, bool directory_found,
                                     std::int64_t offset_delta, bool use_dir_only_entries,
                                     ListingState& state);
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "unzengine.h"
+#include "engine/include/unzengine.h"
 
 #define ZIP_EXPORT __attribute__((visibility("default")))
 

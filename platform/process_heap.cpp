@@ -21,6 +21,9 @@ constexpr std::uintptr_t kHeadSlack = 64 << 10;
 }  // namespace
 
 void PrepareProcessHeap() {
+  // The plain heap, for the A/B in bench/heap_ab.sh.
+  const char* plain = std::getenv("DOCSALV_PLAIN_HEAP");
+  if (plain != nullptr && plain[0] == '1') return;
   // Buffers of any size come from the heap and go back to it, not to the system: each new
   // mapping would be touched afresh.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);

@@ -5,108 +5,39 @@
 
 #include <algorithm>
 
-#include "engine/include/zip_format.h"
-#include "engine/include/zip_forward_reader.h"
-#include "engine/include/zip_recovery.h"
+#include "zipformat/end_record.h"
+#include "zipformat/records.h"
+#include "zipformat/forward_reader.h"
+#include "zipformat/local_header_scanner.h"
 #include "platform/text.h"
 
 namespace unz {
 namespace {
 
 constexpr std::uint64_t kTailWindow = 65557;  // end record plus the longest comment
-constexpr std::uint16_t kZip64ExtraId = 0x0001;
 
-// Finds the end record in the last bytes of the file; returns its file offset or -1.
-std::int64_t FindEndRecord(const ByteSource& source, std::string& tail) {
+// Finds the end record in the last bytes of the file; false with `failed` set when they cannot be
+// read.
+bool FindEndRecord(const ByteSource& source, zipformat::EndRecord& end, bool& failed) {
+  failed = false;
   const std::uint64_t size = source.Size();
-  if (size < zipformat::kEndRecordSize) return -1;
+  if (size < zipformat::kEndRecordSize) return false;
   const std::uint64_t window = std::min(size, kTailWindow);
-  tail.resize(static_cast<std::size_t>(window));
+  std::string tail(static_cast<std::size_t>(window), '\0');
   const std::uint64_t start = size - window;
   if (source.ReadAt(start, tail.data(), tail.size()) != static_cast<std::int64_t>(window)) {
-    return -2;
-  }
-  for (std::size_t i = tail.size() - zipformat::kEndRecordSize + 1; i-- > 0;) {
-    if (zipformat::Le32At(tail.data() + i) == zipformat::kEndRecordSignature) {
-      return static_cast<std::int64_t>(start + i);
-    }
-  }
-  return -1;
-}
-
-// Takes 64-bit sizes and offset from the extended-information extra field where the 32-bit
-// fields are saturated.
-void ApplyZip64Extra(std::string_view extra, std::uint32_t csize32, std::uint32_t usize32,
-                     std::uint32_t offset32, CentralEntry& e, std::uint64_t& raw_offset) {
-  zipformat::LeReader r(extra);
-  while (r.remaining() >= 4) {
-    std::uint16_t id = r.U16();
-    std::uint16_t length = r.U16();
-    std::string_view body = r.Bytes(length);
-    if (!r.ok()) return;
-    if (id != kZip64ExtraId) continue;
-    zipformat::LeReader b(body);
-    auto u64 = [&b]() {
-      std::uint64_t low = b.U32();
-      std::uint64_t high = b.U32();
-      return low | (high << 32);
-    };
-    if (usize32 == 0xFFFFFFFFu) {
-      std::uint64_t v = u64();
-      if (b.ok()) e.uncompressed_size = v;
-    }
-    if (csize32 == 0xFFFFFFFFu) {
-      std::uint64_t v = u64();
-      if (b.ok()) e.compressed_size = v;
-    }
-    if (offset32 == 0xFFFFFFFFu) {
-      std::uint64_t v = u64();
-      if (b.ok()) raw_offset = v;
-    }
-    return;
-  }
-}
-
-struct Zip64End {
-  std::uint64_t record_offset = 0;
-  std::uint64_t directory_size = 0;
-  std::uint64_t directory_offset = 0;
-};
-
-// The 64-bit end record sits right before its locator, which sits right before the end record.
-// Its position is taken from where the locator is found, not from the stored offset, so a prefix
-// before the archive does not matter.
-bool FindZip64End(const ByteSource& source, std::uint64_t end_record, Zip64End& out) {
-  constexpr std::uint32_t kLocatorSignature = 0x07064B50;
-  constexpr std::uint32_t kRecordSignature = 0x06064B50;
-  constexpr std::uint64_t kLocatorSize = 20;
-  constexpr std::uint64_t kRecordSize = 56;
-  if (end_record < kLocatorSize + kRecordSize) return false;
-  unsigned char buffer[kRecordSize + kLocatorSize];
-  const std::uint64_t start = end_record - sizeof buffer;
-  if (source.ReadAt(start, buffer, sizeof buffer) != static_cast<std::int64_t>(sizeof buffer))
+    failed = true;
     return false;
-  if (zipformat::Le32At(buffer + kRecordSize) != kLocatorSignature) return false;
-  zipformat::LeReader r(buffer, kRecordSize);
-  if (r.U32() != kRecordSignature) return false;
-  r.Skip(8 + 2 + 2 + 4 + 4 + 8 + 8);  // record size, versions, disks, entry counts
-  const std::uint64_t size_low = r.U32();
-  const std::uint64_t size = size_low | (static_cast<std::uint64_t>(r.U32()) << 32);
-  const std::uint64_t offset_low = r.U32();
-  const std::uint64_t offset = offset_low | (static_cast<std::uint64_t>(r.U32()) << 32);
-  if (!r.ok()) return false;
-  out.record_offset = start;
-  out.directory_size = size;
-  out.directory_offset = offset;
-  return true;
+  }
+  const std::size_t at = zipformat::FindLastEndRecord(tail);
+  return at != std::string_view::npos &&
+         zipformat::ParseEndRecord(std::string_view(tail).substr(at), start + at, end);
 }
 
-// One central header as the reader shows it; its fixed fields are read in place.
+// One central header as the reader shows it, read in place.
 struct HeaderAt {
-  const unsigned char* fixed = nullptr;  // the fixed part, signature first
-  std::string_view name;
-  std::string_view extra;
-  std::size_t length = 0;  // the whole header
+  std::string_view bytes;  // the whole header
+  zipformat::CentralHeaderView view{std::string_view()};
 };
 
 // The next header, left in the reader until Skip; false when it is cut off or lacks its
@@ -114,36 +45,20 @@ struct HeaderAt {
 bool LocateHeader(zipformat::ForwardReader& reader, HeaderAt& h) {
   std::string_view bytes;
   if (!reader.Peek(zipformat::kCentralHeaderSize, bytes)) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (zipformat::Le32At(p) != zipformat::kCentralHeaderSignature) return false;
-  const std::size_t name_length = zipformat::Le16At(p + 28);
-  const std::size_t extra_length = zipformat::Le16At(p + 30);
-  const std::size_t comment_length = zipformat::Le16At(p + 32);
-  const std::size_t length =
-      zipformat::kCentralHeaderSize + name_length + extra_length + comment_length;
-  if (!reader.Peek(length, bytes)) return false;
-  h.fixed = reinterpret_cast<const unsigned char*>(bytes.data());
-  h.name = bytes.substr(zipformat::kCentralHeaderSize, name_length);
-  h.extra = bytes.substr(zipformat::kCentralHeaderSize + name_length, extra_length);
-  h.length = length;
+  const zipformat::CentralHeaderView fixed(bytes);
+  if (!fixed.HasSignature()) return false;
+  if (!reader.Peek(fixed.TotalLength(), bytes)) return false;
+  h.bytes = bytes;
+  h.view = zipformat::CentralHeaderView(bytes);
   return true;
-}
-
-bool HasOemName(const HeaderAt& h) {
-  return zipformat::UsesOemNames(h.fixed[4], h.fixed[5], zipformat::Le16At(h.fixed + 8));
 }
 
 // The sizes and the local header's place, with the 64-bit extra field applied.
 void ReadPlacement(const Directory& dir, const HeaderAt& h, CentralEntry& e) {
-  const std::uint32_t csize32 = zipformat::Le32At(h.fixed + 20);
-  const std::uint32_t usize32 = zipformat::Le32At(h.fixed + 24);
-  const std::uint32_t offset32 = zipformat::Le32At(h.fixed + 42);
-  e.compressed_size = csize32;
-  e.uncompressed_size = usize32;
-  std::uint64_t raw_offset = offset32;
-  if (csize32 == 0xFFFFFFFFu || usize32 == 0xFFFFFFFFu || offset32 == 0xFFFFFFFFu) {
-    ApplyZip64Extra(h.extra, csize32, usize32, offset32, e, raw_offset);
-  }
+  const zipformat::EntryFigures figures = zipformat::FiguresOf(h.view);
+  e.compressed_size = figures.compressed_size;
+  e.uncompressed_size = figures.uncompressed_size;
+  const std::uint64_t raw_offset = figures.local_offset;
   // Rule: a local header lies before the directory; anything else is not this archive's data.
   const std::int64_t corrected = raw_offset < (std::uint64_t{1} << 62)
                                      ? static_cast<std::int64_t>(raw_offset) + dir.offset_delta
@@ -154,13 +69,13 @@ void ReadPlacement(const Directory& dir, const HeaderAt& h, CentralEntry& e) {
 
 // The remaining fields of an entry the run keeps.
 void ReadFields(const HeaderAt& h, CentralEntry& e) {
-  e.made_by_version = h.fixed[4];
-  e.host_system = h.fixed[5];
-  e.flags = zipformat::Le16At(h.fixed + 8);
-  e.method = zipformat::Le16At(h.fixed + 10);
-  e.dos_date_time = zipformat::Le32At(h.fixed + 12);
-  e.crc32 = zipformat::Le32At(h.fixed + 16);
-  e.external_attributes = zipformat::Le32At(h.fixed + 38);
+  e.made_by_version = h.view.made_by_version();
+  e.host_system = h.view.host_system();
+  e.flags = h.view.flags();
+  e.method = h.view.method();
+  e.dos_date_time = h.view.dos_date_time();
+  e.crc32 = h.view.crc32();
+  e.external_attributes = h.view.external_attributes();
 }
 
 }  // namespace
@@ -195,29 +110,15 @@ std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir) {
 
 ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryFilter& keep) {
   dir = Directory{};
-  std::string tail;
-  const std::int64_t end_record = FindEndRecord(source, tail);
-  if (end_record == -2) return ReadOutcome::kReadFailed;
-  if (end_record < 0) return ReadOutcome::kNoEndRecord;
-
-  const std::uint64_t tail_start = source.Size() - tail.size();
-  zipformat::LeReader er(tail.data() + (static_cast<std::uint64_t>(end_record) - tail_start),
-                         zipformat::kEndRecordSize);
-  er.Skip(4 + 2 + 2 + 2);
-  er.U16();  // total entries: the directory bytes decide, the count may have wrapped
-  std::uint64_t directory_size = er.U32();
-  std::uint64_t stored_offset = er.U32();
-  if (!er.ok()) return ReadOutcome::kNoEndRecord;
-
-  // Rule: the directory ends where the end record begins, or where the 64-bit end record does.
-  std::uint64_t directory_end = static_cast<std::uint64_t>(end_record);
-  Zip64End z64;
-  if (FindZip64End(source, directory_end, z64)) {
-    directory_end = z64.record_offset;
-    if (directory_size == 0xFFFFFFFFu) directory_size = z64.directory_size;
-    if (stored_offset == 0xFFFFFFFFu) stored_offset = z64.directory_offset;
-  }
-  std::uint64_t size = directory_size;
+  zipformat::EndRecord end;
+  bool read_failed = false;
+  if (!FindEndRecord(source, end, read_failed))
+    return read_failed ? ReadOutcome::kReadFailed : ReadOutcome::kNoEndRecord;
+  // The count is not read: the directory bytes decide, as the count may have wrapped.
+  zipformat::ApplyZip64EndRecord(source, end);
+  const std::uint64_t directory_end = end.directory_end;
+  const std::uint64_t stored_offset = end.directory_offset;
+  std::uint64_t size = end.directory_size;
   if (size > directory_end) {
     // The size is wrong; fall back to the stored offset when it lies before the end record.
     if (stored_offset >= directory_end) return ReadOutcome::kNoEndRecord;
@@ -261,8 +162,8 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryF
       if (awaiting_next != SIZE_MAX) dir.entries[awaiting_next].next_offset = extent.offset;
       awaiting_next = SIZE_MAX;
     }
-    const bool oem = HasOemName(h);
-    std::string_view name = h.name;
+    const bool oem = h.view.uses_oem_names();
+    std::string_view name = h.view.Name();
     if (oem) {
       converted = platform::Cp437ToUtf8(name);
       name = converted;
@@ -276,7 +177,7 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryF
       if (e.offset_valid) awaiting_next = dir.entries.size();
       dir.entries.push_back(e);
     }
-    reader.Skip(h.length);
+    reader.Skip(h.bytes.size());
     ++dir.listed;
     dir.listed_bytes = reader.Consumed();
   }
@@ -293,7 +194,7 @@ bool ForEachExtent(const ByteSource& source, const Directory& dir,
   for (std::size_t ordinal = 0; ordinal < dir.listed; ++ordinal) {
     if (!LocateHeader(reader, h)) return false;  // read whole before: the file has changed
     ReadPlacement(dir, h, e);
-    reader.Skip(h.length);
+    reader.Skip(h.bytes.size());
     e.ordinal = ordinal;
     if (e.offset_valid) visit(ExtentOf(e));
   }

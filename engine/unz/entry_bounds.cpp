@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "engine/include/zip_format.h"
+#include "zipformat/records.h"
 
 namespace unz {
 namespace {

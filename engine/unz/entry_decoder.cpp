@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/include/zip_format.h"
+#include "zipformat/records.h"
 #include "engine/unz/write_behind.h"
 
 namespace unz {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "engine/include/zip_format.h"
+#include "zipformat/records.h"
 #include "engine/unz/archive_reader.h"
 #include "engine/unz/entry_bounds.h"
 #include "engine/unz/entry_decoder.h"

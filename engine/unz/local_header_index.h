@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/include/zip_recovery.h"
+#include "zipformat/local_header_scanner.h"
 #include "engine/unz/archive_reader.h"
 
 namespace unz {

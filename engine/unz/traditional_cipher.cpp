@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "engine/include/zip_format.h"
+#include "zipformat/records.h"
 
 namespace unz {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/byte_source.h"
+#include "zipformat/byte_source.h"
 #include "archive/listing.h"
 #include "archive/zip_error.h"
 #include "fuzz/fuzz_check.h"

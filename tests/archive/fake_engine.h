@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "unzengine.h"
+#include "engine/include/unzengine.h"
 
 namespace fake_engine {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "archive/byte_source.h"
+#include "zipformat/byte_source.h"
 #include "archive/listing.h"
 #include "archive/zip_error.h"
 #include "tests/support/zip_writer.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "tests/support/zip_writer.h"
-#include "zip_recovery.h"
+#include "zipformat/local_header_scanner.h"
 
 namespace zipformat {
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "zip_byte_source.h"
+#include "zipformat/byte_source.h"
 
 namespace zipformat {
 

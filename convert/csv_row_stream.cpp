@@ -16,10 +16,6 @@ namespace {
 // the extra writes a small buffer needs.
 constexpr std::size_t kFlushSize = 64 << 10;
 
-bool IsVast(std::int64_t rows, int columns) {
-  return static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns) > kMaxPaddedCells;
-}
-
 }  // namespace
 
 CsvFieldTable::CsvFieldTable(const std::vector<std::string>& strings) {
@@ -35,8 +31,10 @@ CsvFieldTable::CsvFieldTable(const std::vector<std::string>& strings) {
   fields_.append(kShortField, '\0');
 }
 
-bool CsvRowStream::Open(std::string_view folder, int width, std::uint64_t limit) {
+void CsvRowStream::Start(std::string_view folder, int width, std::uint64_t limit) {
   Abandon();
+  memory_ = nullptr;
+  extent_final_ = false;
   folder_ = folder;
   width_ = std::clamp(width, 0, kMaxGridColumns);
   tail_ = false;
@@ -49,7 +47,16 @@ bool CsvRowStream::Open(std::string_view folder, int width, std::uint64_t limit)
   written_ = 0;
   refusal_ = Refusal::kNone;
   used_ = 0;
+}
+
+bool CsvRowStream::Open(std::string_view folder, int width, std::uint64_t limit) {
+  Start(folder, width, limit);
   return file_.Create(folder, ".csv");
+}
+
+void CsvRowStream::OpenInMemory(std::string& out, int width) {
+  Start({}, width, kUnlimited);
+  memory_ = &out;
 }
 
 bool CsvRowStream::OpenTail(std::string_view folder, int width, std::uint64_t limit) {
@@ -63,7 +70,7 @@ bool CsvRowStream::MoveFurther(std::int64_t row, int column) {
   if (row > open_row_) {
     // Past the padding bound the grid would cut the columns after the last value; only a line
     // that already reached the last column tells that nothing will be cut.
-    if (IsVast(row, width_) && last_column_ < width_) return Fail();
+    if (!extent_final_ && IsVastExtent(row, width_) && last_column_ < width_) return Fail();
     if (tail_ && first_row_ == 0) {
       first_row_ = row;  // what lies before is the earlier part's to write
     } else {
@@ -134,10 +141,10 @@ void CsvRowStream::PutField(std::string_view field) {
 }
 
 bool CsvRowStream::Finish(std::int64_t last_row) {
-  if (!file_.IsOpen()) return Fail(Refusal::kWriteFailed);
+  if (memory_ == nullptr && !file_.IsOpen()) return Fail(Refusal::kWriteFailed);
   if (refused()) return false;
   std::int64_t row_count = std::max<std::int64_t>({last_row, open_row_, 0});
-  if (IsVast(row_count, width_)) {
+  if (!extent_final_ && IsVastExtent(row_count, width_)) {
     if (last_column_ < width_) return Fail();
     row_count = open_row_;
   }
@@ -145,7 +152,7 @@ bool CsvRowStream::Finish(std::int64_t last_row) {
   line_open_ = false;
   for (std::int64_t gap = open_row_ + 1; gap <= row_count; ++gap) EmptyLine();
   Flush();
-  if (!refused() && !file_.Close()) Fail(Refusal::kWriteFailed);
+  if (!refused() && memory_ == nullptr && !file_.Close()) Fail(Refusal::kWriteFailed);
   return !refused();
 }
 
@@ -208,6 +215,9 @@ void CsvRowStream::Flush() {
   if (used_ > 0 && !refused()) {
     if (used_ > limit_ - written_) {
       Fail(Refusal::kTooLarge);
+    } else if (memory_ != nullptr) {
+      memory_->append(buffer_.get(), used_);
+      written_ += used_;
     } else if (!file_.Write(buffer_.get(), used_)) {
       Fail(Refusal::kWriteFailed);
     } else {

@@ -1,8 +1,10 @@
-// CsvRowStream: a worksheet's CSV lines written while its cells are scanned, so a sheet of
-// millions of cells never becomes a grid in memory. It gives the bytes the grid would give, and
-// says so when a sheet needs the grid after all (a value beyond the declared width, a column
-// placed twice, a vast empty extent to trim), when a write failed, or when the lines would pass
-// their size limit; the file then never takes its real name.
+// CsvRowStream: the one writer of a worksheet's CSV lines, and so the one holder of their rules:
+// every field followed by a comma, CR LF line ends, empty rows and columns padded to the width,
+// quoting, the size limit. A sheet's lines are written while its cells are scanned, so a sheet of
+// millions of cells never becomes a grid in memory; a sheet that needs the grid after all (a
+// value beyond the declared width, a cell out of order, a vast empty extent to trim) is refused,
+// and its finished grid is then written through a stream of its own. A refused file, or one
+// whose writing failed or would pass the size limit, never takes its real name.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -59,6 +61,11 @@ class CsvRowStream {
   // Writes `width` fields a line into a new file of its own in `folder` (ending in a delimiter),
   // at most `limit` bytes of them. False when that file cannot be made.
   bool Open(std::string_view folder, int width, std::uint64_t limit = kUnlimited);
+  // The same into `out` in memory (tests and fuzzing), which must outlive the stream.
+  void OpenInMemory(std::string& out, int width);
+  // The lines stand for a finished grid, whose extent is final: nothing is left to trim, so a
+  // vast extent is written as it is. Call after opening.
+  void TakeExtentAsFinal() { extent_final_ = true; }
   // The same for the later part of a sheet, to be appended to the stream of its earlier part:
   // the lines start at the first row that receives a value, with nothing before it.
   bool OpenTail(std::string_view folder, int width, std::uint64_t limit = kUnlimited);
@@ -88,6 +95,8 @@ class CsvRowStream {
   void Abandon() { file_.Abandon(); }
 
  private:
+  // Forgets the lines before and sets up new ones.
+  void Start(std::string_view folder, int width, std::uint64_t limit);
   bool Fail(Refusal reason = Refusal::kNeedsGrid);
   // Ends the lines before `row` and writes the empty fields before `column`; false when the
   // lines cannot take a value there. Inline for the next column of the open line, where nearly
@@ -127,6 +136,15 @@ class CsvRowStream {
   std::uint64_t limit_ = kUnlimited;
   std::uint64_t written_ = 0;  // bytes gone to the file, an appended tail's included
   Refusal refusal_ = Refusal::kNone;
+  bool extent_final_ = false;
+  std::string* memory_ = nullptr;  // where the lines go instead of a file
 };
+
+// Above this many cells (rows x columns) a sheet drops the empty rows and columns after its last
+// value: an extent of a million formatted rows would otherwise become gigabytes of commas.
+inline constexpr std::uint64_t kMaxPaddedCells = std::uint64_t{1} << 25;
+inline bool IsVastExtent(std::int64_t rows, int columns) {
+  return static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns) > kMaxPaddedCells;
+}
 
 }  // namespace convert

@@ -1,5 +1,5 @@
-// Writes worksheet grids as CSV files beside the document, streaming the lines in large pieces
-// so a wide or long sheet never needs its whole file in memory.
+// Writes worksheet grids as CSV files beside the document through the row stream, the one writer
+// of CSV lines, and gives finished lines their names.
 #include "convert/csv_writer.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@ namespace convert {
 namespace {
 
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
-constexpr std::size_t kFlushSize = 1 << 20;
 
 // Titles that would name a file outside TargetDir, or no file at all.
 bool IsUnsafeTitle(std::string_view title) {
@@ -24,38 +23,27 @@ bool IsUnsafeTitle(std::string_view title) {
   return false;
 }
 
-// One line of the grid: C fields, each followed by a comma, then CR LF.
-void AppendRow(const GridRow* row, int columns, std::string& out) {
-  int next = 1;
-  if (row != nullptr) {
-    for (const GridCell& cell : row->cells) {
-      if (cell.column > columns) break;
+// Puts a finished grid's values into `rows`, opened at the grid's width; false when the lines
+// took no more (a write failed, or the limit was reached).
+bool PutGrid(const SheetGrid& grid, CsvRowStream& rows) {
+  rows.TakeExtentAsFinal();
+  for (const GridRow& row : grid.rows) {
+    if (row.number < 1 || row.number > grid.row_count) continue;
+    int next = 1;
+    for (const GridCell& cell : row.cells) {
+      if (cell.column > grid.column_count) break;
       if (cell.column < next) continue;  // cells come in increasing columns; never step back
-      out.append(static_cast<std::size_t>(cell.column - next), ',');
-      AppendCsvField(cell.text(), out);
-      out.push_back(',');
+      if (!rows.Put(row.number, cell.column, cell.text())) return false;
       next = cell.column + 1;
     }
   }
-  if (columns >= next) out.append(static_cast<std::size_t>(columns - next + 1), ',');
-  out.append("\r\n");
+  return rows.Finish(grid.row_count);
 }
 
-// Calls `sink` with the file's bytes in pieces of about kFlushSize.
-template <typename Sink>
-void ProduceCsv(const SheetGrid& grid, Sink&& sink) {
-  std::string pending;
-  auto row_it = grid.rows.begin();
-  for (std::int64_t number = 1; number <= grid.row_count; ++number) {
-    const GridRow* row = nullptr;
-    if (row_it != grid.rows.end() && row_it->number == number) row = &*row_it++;
-    AppendRow(row, grid.column_count, pending);
-    if (pending.size() >= kFlushSize) {
-      if (!sink(std::string_view(pending))) return;
-      pending.clear();
-    }
-  }
-  if (!pending.empty()) sink(std::string_view(pending));
+// No shared strings: a grid holds its values' texts.
+const CsvFieldTable& NoSharedFields() {
+  static const CsvFieldTable fields{std::vector<std::string>()};
+  return fields;
 }
 
 }  // namespace
@@ -92,10 +80,9 @@ void AppendCsvField(std::string_view field, std::string& line) {
 
 std::string GridToCsv(const SheetGrid& grid) {
   std::string csv;
-  ProduceCsv(grid, [&csv](std::string_view piece) {
-    csv.append(piece);
-    return true;
-  });
+  CsvRowStream rows(NoSharedFields());
+  rows.OpenInMemory(csv, grid.column_count);
+  PutGrid(grid, rows);
   return csv;
 }
 
@@ -177,13 +164,12 @@ void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids) 
       ReportCreateFailure(context, path, "Invalid filename");
       return;
     }
-    platform::PendingFile file;
-    int error = 0;
-    if (!file.Create(context.TargetDir, ".csv", &error)) {
-      ReportCreateFailure(context, path, CsvCreateErrorDescription(error));
+    CsvRowStream rows(NoSharedFields());
+    if (!rows.Open(context.TargetDir, grid.column_count, context.csv_output_limit)) {
+      ReportCreateFailure(context, path, CsvCreateErrorDescription(rows.WriteError()));
       return;
     }
-    if (ReportedForeignObject(context, path, file.KindOf(grid.title + ".csv"))) return;
+    if (ReportedForeignObject(context, path, rows.KindOf(grid.title + ".csv"))) return;
     // Rule: a sheet whose CSV would dwarf the document (a vast empty extent, a long text repeated
     // in every cell) is not written at all; the other sheets still are.
     const std::uint64_t least = LeastCsvSize(grid);
@@ -191,28 +177,17 @@ void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids) 
       ReportCsvTooLarge(context, grid.title, path, least);
       continue;
     }
-    std::uint64_t written = 0;
-    bool too_large = false;
-    ProduceCsv(grid, [&](std::string_view piece) {
-      if (piece.size() > context.csv_output_limit - written) {
-        too_large = true;
-        return false;
-      }
-      written += piece.size();
-      return file.Write(piece);
-    });
-    if (too_large) {
-      ReportCsvTooLarge(context, grid.title, path, std::nullopt);
-      continue;
-    }
-    if (!file.Close()) {
-      ReportCsvWriteFailure(context, path, file.error());
+    if (!PutGrid(grid, rows)) {
+      if (rows.refusal() == CsvRowStream::Refusal::kTooLarge)
+        ReportCsvTooLarge(context, grid.title, path, std::nullopt);
+      else
+        ReportCsvWriteFailure(context, path, rows.WriteError());
       continue;
     }
     // The name refuses the finished file (a folder stands there, the name is too long): reported
     // as a creation that failed for that reason.
-    if (!file.Commit(grid.title + ".csv")) {
-      ReportCreateFailure(context, path, CsvCreateErrorDescription(file.error()));
+    if (!rows.Commit(grid.title + ".csv")) {
+      ReportCreateFailure(context, path, CsvCreateErrorDescription(rows.WriteError()));
       return;
     }
   }

@@ -152,9 +152,7 @@ void FinishGrid(SheetGrid& grid, std::int64_t last_row, int dimension_columns) {
 }
 
 void TrimVastEmptyExtent(SheetGrid& grid) {
-  if (static_cast<std::uint64_t>(grid.row_count) * static_cast<std::uint64_t>(grid.column_count) <=
-      kMaxPaddedCells)
-    return;
+  if (!IsVastExtent(grid.row_count, grid.column_count)) return;
   // Rule: a sheet whose declared or formatted extent is vast keeps every value, not the padding:
   // its rows end at the last row holding a value and its columns at the last such column.
   std::int64_t last_row = 0;

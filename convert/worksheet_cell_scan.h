@@ -62,9 +62,7 @@ StreamScan ScanSheetStream(SheetStream& stream, CsvRowStream& rows, IRowListener
 // `dimension_columns` and the columns that received values.
 void FinishGrid(SheetGrid& grid, std::int64_t last_row, int dimension_columns);
 
-// Above this many cells (rows x columns) a grid drops the empty rows and columns after its last
-// value: an extent of a million formatted rows would otherwise become gigabytes of commas.
-inline constexpr std::uint64_t kMaxPaddedCells = std::uint64_t{1} << 25;
+// A grid of a vast extent (IsVastExtent) drops the empty rows and columns after its last value.
 void TrimVastEmptyExtent(SheetGrid& grid);
 
 }  // namespace convert

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "convert/csv_writer.h"
-#include "convert/worksheet_cell_scan.h"
+#include "convert/worksheet_scan.h"
 #include "convert/worksheet_grid.h"
 
 namespace convert {

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <span>
 
-#include "convert/cell_scan.h"
+#include "convert/cell_scanner.h"
 #include "convert/csv_writer.h"
 #include "convert/worksheet_buffer.h"
-#include "convert/worksheet_cell_scan.h"
+#include "convert/worksheet_scan.h"
 #include "platform/file_io.h"
 #include "platform/text.h"
 
@@ -61,7 +61,7 @@ void MarkSharedStringsUsed(const std::string& path, std::vector<bool>& used) {
   if (buffer.Load(path) != SheetLoadResult::kLoaded) return;
   const std::string_view text = buffer.Text();
   UsedStringsSink sink(used);
-  cell_scan::CellScan scan(text, nullptr, 0, sink, nullptr, 0);
+  cell_scan::CellScanner scan(text, nullptr, 0, sink, nullptr, 0);
   scan.Run(SheetDataStart(text));
 }
 

@@ -11,7 +11,7 @@
 #include "convert/part_order.h"
 #include "convert/unplaced_strings.h"
 #include "convert/worksheet_buffer.h"
-#include "convert/worksheet_cell_scan.h"
+#include "convert/worksheet_scan.h"
 #include "convert/worksheet_dimension.h"
 #include "convert/worksheet_progress.h"
 #include "convert/worksheet_stream.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "convert/worksheet_cell_scan.h"
+#include "convert/worksheet_scan.h"
 #include "platform/console.h"
 
 namespace convert {

@@ -1,12 +1,14 @@
 // The two-halves scan of a long worksheet part.
 #include "convert/worksheet_split_scan.h"
 
+#include <algorithm>
+#include <limits>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "convert/cell_scan.h"
+#include "convert/cell_scanner.h"
 #include "convert/csv_row_stream.h"
 #include "convert/worksheet_stream.h"
 #include "convert/worksheet_text.h"
@@ -15,8 +17,44 @@
 namespace convert {
 namespace {
 
-using cell_scan::CellScan;
+using cell_scan::CellScanner;
 using cell_scan::RowSink;
+
+// What a scan that began at a row tag took from the state before it, so the scan of a part's
+// later half can be checked against the scan of its earlier half: the row number its first row
+// tag gave from its own attribute (-1: none), whether a value or inline string came before its
+// first cell tag or its first row tag (and so belonged to the earlier cell or row), and the
+// lowest and highest rows a value was aimed at.
+class HalfWitness {
+ public:
+  void RowTag(bool numbered, std::int64_t row) {
+    if (!row_tag_seen_ && numbered) first_tag_row_ = row;
+    row_tag_seen_ = true;
+  }
+  void CellTag() { cell_seen_ = true; }
+  void ValueUsed() {
+    if (!cell_seen_ || !row_tag_seen_) used_earlier_state_ = true;
+  }
+  void Aimed(std::int64_t row) {
+    lowest_aimed_row_ = std::min(lowest_aimed_row_, row);
+    highest_aimed_row_ = std::max(highest_aimed_row_, row);
+  }
+
+  std::int64_t FirstTagRow() const { return first_tag_row_; }
+  bool UsedEarlierState() const { return used_earlier_state_; }
+  std::int64_t LowestAimedRow() const { return lowest_aimed_row_; }
+  std::int64_t HighestAimedRow() const { return highest_aimed_row_; }
+
+ private:
+  bool row_tag_seen_ = false;
+  bool cell_seen_ = false;
+  std::int64_t first_tag_row_ = -1;
+  bool used_earlier_state_ = false;
+  std::int64_t lowest_aimed_row_ = std::numeric_limits<std::int64_t>::max();
+  std::int64_t highest_aimed_row_ = 1;
+};
+
+using HalfScanner = CellScanner<RowSink, HalfWitness>;
 
 // Row reports of the later half, passed on once its lines are taken. Rows nearly always come
 // one after another, so they are kept as runs of numbers: a list of every row would cost a
@@ -65,12 +103,12 @@ void ScanLaterHalf(const std::string& path, const SplitPoint& split, const CsvRo
   if (stream.Open(path, split.offset) != SheetLoadResult::kLoaded) return;
   if (!half.rows.OpenTail(earlier.Folder(), earlier.Width(), earlier.Limit())) return;
   RowSink sink(half.rows);
-  CellScan scan(stream.Held(), &stream, unit_room, sink, &half.reported, 0);
+  HalfScanner scan(stream.Held(), &stream, unit_room, sink, &half.reported, 0);
   const bool complete = scan.Run(0) && !stream.ReadFailed();
   half.last_row = scan.LastRow();
-  half.first_tag_row = scan.FirstTagRow();
-  half.used_earlier_state = scan.UsedEarlierState();
-  half.lowest_aimed_row = scan.LowestAimedRow();
+  half.first_tag_row = scan.witness().FirstTagRow();
+  half.used_earlier_state = scan.witness().UsedEarlierState();
+  half.lowest_aimed_row = scan.witness().LowestAimedRow();
   half.usable = complete && half.rows.Hold();
 }
 
@@ -105,7 +143,7 @@ StreamScan ScanRowsInHalves(SheetStream& stream, std::size_t start, CsvRowStream
                             std::optional<SplitPoint> split) {
   StreamScan outcome;
   RowSink sink(rows);
-  CellScan scan(stream.Held(), &stream, unit_room, sink, listener, 0);
+  HalfScanner scan(stream.Held(), &stream, unit_room, sink, listener, 0);
   LaterHalf half(rows.Fields());
   // Joined however this scope is left, an exception from the first scan included.
   std::jthread helper;
@@ -133,7 +171,8 @@ StreamScan ScanRowsInHalves(SheetStream& stream, std::size_t start, CsvRowStream
       // at the same row, owed nothing to the cell or row before it, and aimed at no row this
       // scan has already passed.
       const bool fits = half.usable && half.first_tag_row == split->row &&
-                        !half.used_earlier_state && scan.PointerRow() <= half.lowest_aimed_row;
+                        !half.used_earlier_state &&
+                        scan.witness().HighestAimedRow() <= half.lowest_aimed_row;
       if (fits && rows.Append(half.rows)) {
         if (listener != nullptr) half.reported.PassOn(*listener);
         outcome.complete = true;

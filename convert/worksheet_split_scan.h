@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "convert/worksheet_cell_scan.h"
+#include "convert/worksheet_scan.h"
 
 namespace convert {
 

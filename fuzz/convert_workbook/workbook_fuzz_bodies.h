@@ -10,7 +10,7 @@
 #include "convert/csv_row_stream.h"
 #include "convert/csv_writer.h"
 #include "convert/workbook_tables.h"
-#include "convert/worksheet_cell_scan.h"
+#include "convert/worksheet_scan.h"
 #include "convert/worksheet_dimension.h"
 #include "convert/worksheet_split_scan.h"
 #include "convert/worksheet_stream.h"

@@ -9,7 +9,7 @@
 
 #include "convert/csv_row_stream.h"
 #include "convert/csv_writer.h"
-#include "convert/worksheet_cell_scan.h"
+#include "convert/worksheet_scan.h"
 #include "convert/worksheet_dimension.h"
 #include "convert/worksheet_grid.h"
 #include "convert/worksheet_stream.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "convert/csv_row_stream.h"
-#include "convert/worksheet_cell_scan.h"
+#include "convert/worksheet_scan.h"
 #include "convert/worksheet_dimension.h"
 #include "convert/worksheet_split_scan.h"
 #include "convert/worksheet_stream.h"

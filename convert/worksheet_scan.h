@@ -1,5 +1,5 @@
-// The cell scan: a forward byte scan over a worksheet part held whole in memory, which finds rows,
-// cells and values by their byte patterns and places the values into a SheetGrid.
+// The ways a worksheet part is scanned: held whole or read as it goes, into a grid or into CSV
+// lines, and the finishing of a scanned grid. The byte scanner they share is cell_scanner.h.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,7 +1,8 @@
-// The cell scan engine: a forward byte scan over a worksheet part that finds rows, cells and
-// values by their byte patterns and hands each value to a sink, a grid or CSV lines. It reads only
-// what a CSV needs and never reads past the end of the text it is given, however the markup is
-// cut or damaged. Shared by the whole, streamed and split scans.
+// The cell scanner: a forward byte scan over a worksheet part that finds rows, cells and values by
+// their byte patterns and hands each value to a sink, a grid or CSV lines. It reads only what a
+// CSV needs and never reads past the end of the text it is given, however the markup is cut or
+// damaged. Shared by the whole, streamed and split scans (worksheet_scan.h); a witness, when one
+// is given, is told what the scan takes from the state before it (the split scan's check).
 #pragma once
 #include <algorithm>
 #include <charconv>
@@ -13,13 +14,21 @@
 #include <vector>
 
 #include "convert/csv_row_stream.h"
-#include "convert/worksheet_cell_scan.h"
+#include "convert/worksheet_scan.h"
 #include "convert/worksheet_grid.h"
 #include "convert/worksheet_stream.h"
 #include "convert/worksheet_text.h"
 #include "convert/xml_references.h"
 
 namespace convert::cell_scan {
+
+// The witness of scans that need none: every call is empty and goes away.
+struct NoWitness {
+  void RowTag(bool /*numbered*/, std::int64_t /*row*/) {}
+  void CellTag() {}
+  void ValueUsed() {}
+  void Aimed(std::int64_t /*row*/) {}
+};
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // Ends an element name: whitespace before attributes, or the end of the tag.
@@ -79,17 +88,21 @@ class RowSink {
   CsvRowStream& rows_;
 };
 
-template <typename Sink>
-class CellScan {
+// `Witness` is told of every row tag (whether it gave its own number, and the row it left the
+// scan at), every cell tag, every value or inline string read (whichever cell and row it then
+// belongs to), and every row a value is aimed at.
+template <typename Sink, typename Witness = NoWitness>
+class CellScanner {
  public:
-  CellScan(std::string_view text, SheetStream* stream, std::size_t unit_room, Sink& sink,
-           IRowListener* listener, std::size_t quiet_rows)
+  CellScanner(std::string_view text, SheetStream* stream, std::size_t unit_room, Sink& sink,
+              IRowListener* listener, std::size_t quiet_rows, Witness witness = Witness())
       : text_(text),
         stream_(stream),
         unit_room_(unit_room),
         sink_(sink),
         listener_(listener),
-        quiet_rows_(quiet_rows) {
+        quiet_rows_(quiet_rows),
+        witness_(witness) {
     SetLimits();
   }
 
@@ -113,16 +126,7 @@ class CellScan {
   std::int64_t LastRow() const { return current_row_; }
   std::size_t RowsReported() const { return rows_reported_; }
 
-  // What a scan that began at a row tag took from the state before it, so a scan of a part's
-  // later half can be checked against the scan of its earlier half: the row number its first row
-  // tag gave from its own attribute (-1: none), whether a value or inline string came before its
-  // first cell element or its first row tag (and so belonged to the earlier cell or row), and
-  // the lowest row a value was aimed at.
-  std::int64_t FirstTagRow() const { return first_tag_row_; }
-  bool UsedEarlierState() const { return used_earlier_state_; }
-  std::int64_t LowestAimedRow() const { return lowest_aimed_row_; }
-  // The highest row a value was aimed at.
-  std::int64_t PointerRow() const { return pointer_row_; }
+  const Witness& witness() const { return witness_; }
 
  private:
   static constexpr std::uint64_t kNoStop = std::numeric_limits<std::uint64_t>::max();
@@ -289,7 +293,7 @@ class CellScan {
   }
 
   void CellElement() {
-    cell_seen_ = true;
+    witness_.CellTag();
     in_inline_ = false;
     cell_ref_ = {};
     cell_type_ = {};
@@ -334,8 +338,6 @@ class CellScan {
   }
 
   void RowElement() {
-    const bool first_row_tag = !row_tag_seen_;
-    row_tag_seen_ = true;
     bool numbered = false;  // the tag gave its own number, whatever came before it
     in_inline_ = false;
     bool has_r = false;
@@ -367,14 +369,11 @@ class CellScan {
       next_column_ = 1;
       if (current_row_ < kMaxGridRows) SetRow(current_row_ + 1);
     }
-    if (first_row_tag && numbered) first_tag_row_ = current_row_;
+    witness_.RowTag(numbered, current_row_);
   }
 
-  void NoteCellUse() {
-    if (!cell_seen_ || !row_tag_seen_) used_earlier_state_ = true;
-  }
   bool IsInlineStringCell() {
-    NoteCellUse();
+    witness_.ValueUsed();
     return cell_type_ == "inlineStr";
   }
 
@@ -423,7 +422,7 @@ class CellScan {
   }
 
   void ValueElement() {
-    NoteCellUse();
+    witness_.ValueUsed();
     std::string decoded;
     std::string_view text;
     if (text_[pos_] == '>') {
@@ -496,8 +495,7 @@ class CellScan {
   int TargetColumn() {
     std::int64_t row = current_row_;
     if (row <= 0) return 0;
-    lowest_aimed_row_ = std::min(lowest_aimed_row_, row);
-    if (pointer_row_ < row) pointer_row_ = row;
+    witness_.Aimed(row);
     int column = 0;
     if (cell_ref_.empty()) {
       column = cell_column_;
@@ -521,22 +519,17 @@ class CellScan {
   bool refused_ = false;
   IRowListener* listener_;
   std::size_t quiet_rows_;
+  Witness witness_;
   std::size_t rows_reported_ = 0;
   std::size_t pos_ = 0;
   std::uint64_t stop_at_ = kNoStop;
   bool stopped_ = false;
-  bool row_tag_seen_ = false;
-  std::int64_t first_tag_row_ = -1;
-  bool cell_seen_ = false;
-  bool used_earlier_state_ = false;
-  std::int64_t lowest_aimed_row_ = std::numeric_limits<std::int64_t>::max();
   std::string kept_ref_;
   std::string kept_type_;
 
   std::int64_t current_row_ = 0;
   char row_digits_[24] = {};  // current_row_ in decimal, as references spell it
   std::size_t row_digits_size_ = 0;
-  std::int64_t pointer_row_ = 1;  // the highest row a value was aimed at
   int cursor_ = 1;                // the column after the latest value placed in the row
   int next_column_ = 1;           // column after the latest cell element of the row
   int cell_column_ = 1;           // column of the latest cell element that has no reference

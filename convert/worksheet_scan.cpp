@@ -1,11 +1,11 @@
 // The cell scan over a part held whole or read as it goes, into a grid or CSV lines, and the
 // finishing of a scanned grid.
-#include "convert/worksheet_cell_scan.h"
+#include "convert/worksheet_scan.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "convert/cell_scan.h"
+#include "convert/cell_scanner.h"
 #include "convert/csv_row_stream.h"
 #include "convert/worksheet_split_scan.h"
 #include "convert/worksheet_stream.h"
@@ -13,7 +13,7 @@
 
 namespace convert {
 
-using cell_scan::CellScan;
+using cell_scan::CellScanner;
 using cell_scan::EndsName;
 using cell_scan::GridSink;
 
@@ -37,7 +37,7 @@ std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
                             const std::vector<std::string>& shared_strings, SheetGrid& grid,
                             IRowListener* listener, std::size_t quiet_rows) {
   GridSink sink(grid, shared_strings);
-  CellScan scan(text, nullptr, 0, sink, listener, quiet_rows);
+  CellScanner scan(text, nullptr, 0, sink, listener, quiet_rows);
   scan.Run(start);
   return scan.LastRow();
 }
@@ -73,7 +73,7 @@ StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& 
   const std::size_t start = FindSheetDataStart(stream);
   if (start == std::string_view::npos) return outcome;  // scanned from its first byte, whole
   GridSink sink(grid, shared_strings);
-  CellScan scan(stream.Held(), &stream, unit_room, sink, listener, 0);
+  CellScanner scan(stream.Held(), &stream, unit_room, sink, listener, 0);
   outcome.complete = scan.Run(start);
   outcome.last_row = scan.LastRow();
   outcome.rows_reported = scan.RowsReported();

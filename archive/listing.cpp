@@ -27,7 +27,10 @@ bool ReadExactly(const ByteSource& source, std::uint64_t offset, std::string& ou
 }
 
 bool IsNumber(std::string_view text, long long& value) {
-  return platform::ParseWholeNumber(text, value);
+  std::int64_t parsed = 0;
+  if (!platform::ParseBoundedWhole(text, INT64_MAX / 10, parsed)) return false;
+  value = parsed;
+  return true;
 }
 
 [[noreturn]] void RaiseNoEndRecord(std::string_view path, bool set_start) {

@@ -19,6 +19,7 @@
 #include "convert/worksheet_stream.h"
 #include "convert/worksheet_text.h"
 #include "convert/xml_references.h"
+#include "platform/text.h"
 
 namespace convert::cell_scan {
 
@@ -354,7 +355,7 @@ class CellScanner {
         cursor_ = 1;
         next_column_ = 1;
         std::int64_t number = 0;
-        if (ParseBoundedWhole(value, kMaxGridRows, number)) {
+        if (platform::ParseBoundedWhole(value, kMaxGridRows, number)) {
           SetRow(number);
           numbered = true;
         }
@@ -435,7 +436,7 @@ class CellScanner {
       std::int64_t index = 0;
       const std::size_t count = sink_.SharedCount();
       const bool in_table =
-          count > 0 && ParseBoundedWhole(text, static_cast<std::int64_t>(count) - 1, index);
+          count > 0 && platform::ParseBoundedWhole(text, static_cast<std::int64_t>(count) - 1, index);
       PlaceShared(in_table ? index : -1);
     } else {
       Place(text, false);

@@ -6,6 +6,7 @@
 #include "convert/worksheet_grid.h"
 #include "convert/worksheet_progress.h"
 #include "convert/worksheet_text.h"
+#include "platform/text.h"
 
 namespace convert {
 namespace {
@@ -61,7 +62,7 @@ std::int64_t DimensionRows(std::string_view row_part) {
   for (char c : row_part)
     if (c < '0' || c > '9') return -1;
   std::int64_t rows = 0;
-  if (!ParseBoundedWhole(row_part, kMaxProgressRows, rows)) return kMaxProgressRows;
+  if (!platform::ParseBoundedWhole(row_part, kMaxProgressRows, rows)) return kMaxProgressRows;
   return rows;
 }
 

@@ -42,16 +42,6 @@ constexpr char32_t kWindows1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Searches [from, end) of `data` for `closer` (2 or 3 bytes ending in ">"), not starting before
 // `earliest`. Returns the position of the closer, or `end` when there is none.
@@ -402,7 +392,7 @@ void TXmlParser::ScanProcessingInstruction() {
   const std::size_t close = FindCloser(data, at, end_, cursor_ + 2, "?>");
   std::string_view content(data + at, close > at ? close - at : 0);
   cursor_ = close < end_ ? close + 2 : end_;
-  if (EqualsIgnoringCase(target, "xml")) {
+  if (platform::SameTextIgnoringCase(target, "xml")) {
     part_ = XmlPart::kDeclaration;
     name_ = {};
     content_ = {};
@@ -432,9 +422,9 @@ void TXmlParser::ReadDeclaredEncoding(std::string_view content) {
   }
   translation_ = Translation::kNone;
   for (std::string_view name : {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "LATIN1", "L1"})
-    if (EqualsIgnoringCase(value, name)) translation_ = Translation::kLatin1;
+    if (platform::SameTextIgnoringCase(value, name)) translation_ = Translation::kLatin1;
   for (std::string_view name : {"WINDOWS-1252", "CP1252"})
-    if (EqualsIgnoringCase(value, name)) translation_ = Translation::kWindows1252;
+    if (platform::SameTextIgnoringCase(value, name)) translation_ = Translation::kWindows1252;
 }
 
 void TXmlParser::ScanBang() {

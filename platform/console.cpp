@@ -16,38 +16,22 @@ namespace {
 
 constexpr std::size_t kGatherLimit = 1 << 16;
 
-void WriteToDescriptor(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const long n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 void ReportToStandardError(std::string_view what) {
   std::string line = program_invocation_short_name;
   line.append(": ").append(what).append("\n");
-  WriteToDescriptor(STDERR_FILENO, line);
+  WriteAllToFd(STDERR_FILENO, line.data(), line.size());
 }
 
 void StdoutConsole::WriteAll(const char* data, std::size_t size) {
-  while (size > 0 && !failed_) {
-    const long n = CurrentFileCalls().write(STDOUT_FILENO, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      // A reader that stopped reading (head, a closed pager) is no failure of ours.
-      if (n < 0 && errno != EPIPE)
-        ReportToStandardError(std::string("cannot write to standard output: ") +
-                              std::strerror(errno));
-      return;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  if (size == 0 || failed_) return;
+  int error = 0;
+  if (WriteAllToFd(STDOUT_FILENO, data, size, &error)) return;
+  failed_ = true;
+  // A reader that stopped reading (head, a closed pager) is no failure of ours.
+  if (error != EPIPE)
+    ReportToStandardError(std::string("cannot write to standard output: ") + std::strerror(error));
 }
 
 StdoutConsole::StdoutConsole() : is_terminal_(::isatty(STDOUT_FILENO) == 1) {}

@@ -10,46 +10,32 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/descriptor.h"
+#include "platform/file_calls.h"
 
 namespace platform {
 namespace {
-
-void WriteFd(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // The controlling terminal, opened for one box and closed after it.
 class Terminal {
  public:
   Terminal() : fd_(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY)) {}
-  ~Terminal() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
-  bool available() const { return fd_ >= 0; }
-  void Write(std::string_view text) const { WriteFd(fd_, text); }
+  bool available() const { return fd_.valid(); }
+  void Write(std::string_view text) const { WriteAllToFd(fd_.get(), text.data(), text.size()); }
   // One line without its line end; false at end of input.
   bool ReadLine(std::string& line, bool echo) const {
     termios saved{};
     bool restore = false;
-    if (!echo && ::tcgetattr(fd_, &saved) == 0) {
+    if (!echo && ::tcgetattr(fd_.get(), &saved) == 0) {
       termios quiet = saved;
       quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-      restore = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+      restore = ::tcsetattr(fd_.get(), TCSAFLUSH, &quiet) == 0;
     }
     line.clear();
     bool got = false;
     char c;
     for (;;) {
-      ssize_t n = ::read(fd_, &c, 1);
+      ssize_t n = ::read(fd_.get(), &c, 1);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       got = true;
@@ -57,20 +43,20 @@ class Terminal {
       if (c != '\r') line.push_back(c);
     }
     if (restore) {
-      ::tcsetattr(fd_, TCSAFLUSH, &saved);
+      ::tcsetattr(fd_.get(), TCSAFLUSH, &saved);
       Write("\n");
     }
     return got;
   }
 
  private:
-  int fd_;
+  Descriptor fd_;
 };
 
 void ToStandardError(std::string_view kind, std::string_view text) {
   std::string line = "[";
   line.append(kind).append("] ").append(text).append("\n");
-  WriteFd(STDERR_FILENO, line);
+  WriteAllToFd(STDERR_FILENO, line.data(), line.size());
 }
 
 }  // namespace

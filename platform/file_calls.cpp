@@ -32,6 +32,25 @@ FileCalls& CurrentFileCalls() {
   return calls;
 }
 
+bool WriteAllToFd(int fd, const void* data, std::size_t count, int* error) {
+  const char* p = static_cast<const char*>(data);
+  while (count > 0) {
+    const long n = CurrentFileCalls().write(fd, p, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (error) *error = errno;
+      return false;
+    }
+    if (n == 0) {
+      if (error) *error = EIO;
+      return false;
+    }
+    p += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 int OpenAtRetrying(int dir_fd, const char* name, int flags, unsigned mode) {
   int fd;
   do {

@@ -20,6 +20,10 @@ struct FileCalls {
 FileCalls& CurrentFileCalls();
 // openat through the table, with O_CLOEXEC added and EINTR retried.
 int OpenAtRetrying(int dir_fd, const char* name, int flags, unsigned mode = 0);
+// Writes all `count` bytes to `fd` through the table, EINTR retried: the one write loop of the
+// platform layer. False, with the system's reason in `error` when given, on the first failure
+// (a write that makes no progress counts as an I/O error, so it never spins).
+bool WriteAllToFd(int fd, const void* data, std::size_t count, int* error = nullptr);
 // The real calls.
 FileCalls RealFileCalls();
 

@@ -24,28 +24,17 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 
 }  // namespace
 
-InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-InputFile::~InputFile() { Close(); }
-
 bool InputFile::Open(std::string_view path, int* error) {
   Close();
   // Without O_NONBLOCK the open of a FIFO would wait for a writer that may never come.
-  fd_ = OpenRetrying(ToCString(path), O_RDONLY | O_NONBLOCK);
-  if (fd_ < 0) {
+  fd_ = platform::Descriptor(OpenRetrying(ToCString(path), O_RDONLY | O_NONBLOCK));
+  if (!fd_.valid()) {
     if (error) *error = errno;
     return false;
   }
   struct stat st;
   int refusal = 0;
-  if (::fstat(fd_, &st) != 0) {
+  if (::fstat(fd_.get(), &st) != 0) {
     refusal = errno;
   } else if (S_ISDIR(st.st_mode)) {
     refusal = EISDIR;  // a folder opens for reading on this platform, but it is no file to read
@@ -58,13 +47,13 @@ bool InputFile::Open(std::string_view path, int* error) {
     return false;
   }
   // Regular files ignore the flag; it is cleared so that nothing else sees it.
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) & ~O_NONBLOCK);
   return true;
 }
 
 std::uint64_t InputFile::Size() const {
   struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0) return 0;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -72,7 +61,7 @@ std::int64_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t c
   std::size_t done = 0;
   auto* out = static_cast<char*>(buffer);
   while (done < count) {
-    ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    ssize_t n = ::pread(fd_.get(), out + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -85,13 +74,8 @@ std::int64_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t c
 
 InputFile InputFile::Duplicate() const {
   InputFile copy;
-  if (fd_ >= 0) copy.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd_.valid()) copy.fd_ = platform::Descriptor(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
   return copy;
-}
-
-void InputFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
 }
 
 bool ReadWholeFile(std::string_view path, std::string& out, int* error, std::uint64_t max_size) {

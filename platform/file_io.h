@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/descriptor.h"
+
 namespace platform {
 
 // A file opened for reading only, shared with every other reader and writer. Only what can be
@@ -14,23 +16,20 @@ namespace platform {
 class InputFile {
  public:
   InputFile() = default;
-  InputFile(InputFile&& other) noexcept;
-  InputFile& operator=(InputFile&& other) noexcept;
-  ~InputFile();
   // False when the file cannot be opened; `error` then holds the system error number.
   bool Open(std::string_view path, int* error = nullptr);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_.valid(); }
   std::uint64_t Size() const;  // size at the time of the call; 0 when unknown
   // Reads up to `count` bytes at `offset`; returns the number read (short at the end), -1 on error.
   std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
-  int Descriptor() const { return fd_; }
+  int Descriptor() const { return fd_.get(); }
   // A second handle on the same open file, for a reader that outlives this one; closed when the
   // file is not open or the system refuses.
   InputFile Duplicate() const;
-  void Close();
+  void Close() { fd_.Reset(); }
 
  private:
-  int fd_ = -1;
+  platform::Descriptor fd_;
 };
 
 // Reads the whole file into `out`. False (and `out` empty) when it cannot be read, or when it

@@ -2,6 +2,8 @@
 // and ends with the descriptor, however the process ends.
 #include "platform/file_lock.h"
 
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,16 +15,12 @@
 namespace platform {
 namespace {
 
-// A descriptor of the regular file at `path`, opened without waiting on a FIFO; -1 otherwise.
-int OpenForLock(std::string_view path) {
+// A descriptor of the regular file at `path`, opened without waiting on a FIFO; none otherwise.
+Descriptor OpenForLock(std::string_view path) {
   const std::string name(path);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+  Descriptor fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
+  if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.Reset();
   return fd;
 }
 
@@ -30,24 +28,18 @@ int OpenForLock(std::string_view path) {
 
 bool FileLock::Acquire(std::string_view path) {
   Release();
-  const int fd = OpenForLock(path);
-  if (fd < 0) return false;
+  Descriptor fd = OpenForLock(path);
+  if (!fd.valid()) return false;
   int result;
   do {
-    result = ::flock(fd, LOCK_EX);
+    result = ::flock(fd.get(), LOCK_EX);
   } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
+  if (result != 0) return false;
+  fd_ = std::move(fd);
   return true;
 }
 
-void FileLock::Release() {
-  if (fd_ < 0) return;
-  ::close(fd_);  // closing the last descriptor releases the lock
-  fd_ = -1;
-}
+// Closing the last descriptor releases the lock.
+void FileLock::Release() { fd_.Reset(); }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #pragma once
 #include <string_view>
 
+#include "platform/descriptor.h"
+
 namespace platform {
 
 class FileLock {
@@ -17,10 +19,10 @@ class FileLock {
   // cannot be opened or the file system offers no locks: the run then goes on unlocked.
   bool Acquire(std::string_view path);
   void Release();
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.valid(); }
 
  private:
-  int fd_ = -1;
+  Descriptor fd_;
 };
 
 }  // namespace platform

@@ -13,22 +13,6 @@
 
 namespace platform {
 
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-Descriptor::~Descriptor() { Reset(); }
-
-void Descriptor::Reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 Descriptor OpenBaseFolder(std::string_view path, int* error) {
   std::string name(path.empty() ? std::string_view(".") : path);
   int fd = OpenAtRetrying(AT_FDCWD, name.c_str(), O_RDONLY | O_DIRECTORY);
@@ -81,22 +65,7 @@ bool RemoveChild(const Descriptor& parent, std::string_view name, int* error) {
 }
 
 bool WriteAllTo(const Descriptor& file, const void* data, std::size_t count, int* error) {
-  const char* p = static_cast<const char*>(data);
-  while (count > 0) {
-    const long n = CurrentFileCalls().write(file.get(), p, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (error) *error = errno;
-      return false;
-    }
-    if (n == 0) {  // no progress and no reason: never spin on it
-      if (error) *error = EIO;
-      return false;
-    }
-    p += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return WriteAllToFd(file.get(), data, count, error);
 }
 
 std::int64_t CopyFileRange(int input_fd, std::uint64_t offset, const Descriptor& output,

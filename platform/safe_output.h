@@ -5,31 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/descriptor.h"
+
 namespace platform {
-
-// An owned descriptor of an open folder or file; closing never reports.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Descriptor& operator=(Descriptor&& other) noexcept;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor();
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void Reset();
-  // Gives up ownership without closing, for a caller that closes and checks the result itself.
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // kOther: a FIFO, device or socket.
 enum class ChildKind { kMissing, kFile, kFolder, kLink, kOther };

@@ -123,17 +123,6 @@ std::string Cp437ToUtf8(std::string_view text) {
   return out;
 }
 
-bool ParseWholeNumber(std::string_view text, long long& value) {
-  if (text.empty() || text.size() > 18) return false;
-  long long v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  value = v;
-  return true;
-}
-
 std::string ShownName(std::string_view name) {
   std::string shown;
   shown.reserve(name.size());

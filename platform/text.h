@@ -1,5 +1,6 @@
 // Text helpers shared by every layer: case folding and code-page conversion.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,18 @@ std::string Cp437ToUtf8(std::string_view text);
 std::string ShownName(std::string_view name);
 // Parses a whole non-negative decimal number ("12"); false for empty text, signs or other
 // characters.
-bool ParseWholeNumber(std::string_view text, long long& value);
+// A plain decimal whole number (digits only, at least one). Values above `limit` are refused
+// rather than parsed, so no input can overflow. Inline: the cell scan runs it on every value.
+inline bool ParseBoundedWhole(std::string_view text, std::int64_t limit, std::int64_t& value) {
+  if (text.empty()) return false;
+  std::int64_t result = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + (c - '0');
+    if (result > limit) return false;
+  }
+  value = result;
+  return true;
+}
 
 }  // namespace platform

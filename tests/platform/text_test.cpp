@@ -42,13 +42,15 @@ TEST(Text, Cp437NamesBecomeUtf8) {
 }
 
 TEST(Text, WholeNumbers) {
-  long long v = -1;
-  EXPECT_TRUE(ParseWholeNumber("0", v));
+  std::int64_t v = -1;
+  EXPECT_TRUE(ParseBoundedWhole("0", 10, v));
   EXPECT_EQ(v, 0);
-  EXPECT_TRUE(ParseWholeNumber("1048576", v));
+  EXPECT_TRUE(ParseBoundedWhole("1048576", 1048576, v));
   EXPECT_EQ(v, 1048576);
+  EXPECT_FALSE(ParseBoundedWhole("1048577", 1048576, v));
+  EXPECT_FALSE(ParseBoundedWhole("99999999999999999999999999", INT64_MAX / 10, v));
   for (const char* bad : {"", "-1", "+2", "1.5", " 3", "x"})
-    EXPECT_FALSE(ParseWholeNumber(bad, v)) << bad;
+    EXPECT_FALSE(ParseBoundedWhole(bad, 100, v)) << bad;
 }
 
 TEST(Text, ShownNamesEscapeControlBytesOnly) {

@@ -1,0 +1,24 @@
+// Closing an owned descriptor.
+#include "platform/descriptor.h"
+
+#include <unistd.h>
+
+namespace platform {
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Descriptor::~Descriptor() { Reset(); }
+
+void Descriptor::Reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace platform

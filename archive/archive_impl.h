@@ -11,9 +11,9 @@
 #include "archive/listing.h"
 #include "archive/zip_archive.h"
 #include "archive/zip_error.h"
+#include "engine/include/unzengine.h"
 #include "platform/file_io.h"
 #include "platform/pending_file.h"
-#include "engine/include/unzengine.h"
 
 namespace archive {
 

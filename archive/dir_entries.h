@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zipformat/byte_source.h"
@@ -94,7 +94,8 @@ class ZipDirEntries {
 
   // Building the list: where the headers are read from, then each listed header's place counted
   // from `directory_start` (in order, before any record), then the recovered records.
-  void ReadFrom(std::shared_ptr<const zipformat::ByteSource> source, std::uint64_t directory_start) {
+  void ReadFrom(std::shared_ptr<const zipformat::ByteSource> source,
+                std::uint64_t directory_start) {
     source_ = std::move(source);
     directory_start_ = directory_start;
   }
@@ -120,8 +121,7 @@ class ZipDirEntries {
 // converted to UTF-8): a view of `stored` when it needs no change, else of `scratch`, which
 // receives the converted name.
 std::string_view EntryNameView(std::string_view stored, std::uint8_t made_by_version,
-                               std::uint8_t host_system, std::uint16_t flags,
-                               std::string& scratch);
+                               std::uint8_t host_system, std::uint16_t flags, std::string& scratch);
 
 // Decodes the central header at the start of `header` (whole, signature checked before) into
 // `out`, reusing its strings.

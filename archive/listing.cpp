@@ -9,8 +9,8 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "zipformat/end_record.h"
-#include "zipformat/records.h"
 #include "zipformat/forward_reader.h"
+#include "zipformat/records.h"
 
 namespace archive {
 namespace {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/zip_archive.h"
 #include "zipformat/byte_source.h"
 #include "zipformat/end_record.h"
-#include "archive/zip_archive.h"
 
 namespace archive {
 

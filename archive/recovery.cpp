@@ -19,10 +19,14 @@ bool IsValidUtf8(std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     std::size_t extra = 0;
     if (c >= 0x80) {
-      if ((c & 0xE0) == 0xC0) extra = 1;
-      else if ((c & 0xF0) == 0xE0) extra = 2;
-      else if ((c & 0xF8) == 0xF0) extra = 3;
-      else return false;
+      if ((c & 0xE0) == 0xC0)
+        extra = 1;
+      else if ((c & 0xF0) == 0xE0)
+        extra = 2;
+      else if ((c & 0xF8) == 0xF0)
+        extra = 3;
+      else
+        return false;
       if (i + extra >= text.size()) return false;
       for (std::size_t k = 1; k <= extra; ++k)
         if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -39,9 +43,15 @@ constexpr std::uint8_t kHostFat = 0;
 
 bool IsDirectoryLoss(int message_number) {
   switch (message_number) {
-    case kMsgNotAZip: case kMsgFirstDisk: case kMsgNthDisk: case kMsgFirstFile:
-    case kMsgCentralHeaderRead: case kMsgCentralSignature: case kMsgCentralNameRead:
-    case kMsgSeekReadingArchive: case kMsgCommentRead:
+    case kMsgNotAZip:
+    case kMsgFirstDisk:
+    case kMsgNthDisk:
+    case kMsgFirstFile:
+    case kMsgCentralHeaderRead:
+    case kMsgCentralSignature:
+    case kMsgCentralNameRead:
+    case kMsgSeekReadingArchive:
+    case kMsgCommentRead:
       return true;
     default:
       return false;
@@ -72,7 +82,8 @@ std::size_t RecoverFromLocalHeaders(const ByteSource& source, bool directory_fou
     e.CompressionMethod = r.header.method;
     e.DateTime = r.header.dos_date_time;
     e.CRC32 = r.header.crc32;
-    e.CompressedSize = static_cast<std::uint32_t>(r.sizes_known ? r.header.compressed_size : r.data_size);
+    e.CompressedSize =
+        static_cast<std::uint32_t>(r.sizes_known ? r.header.compressed_size : r.data_size);
     e.UncompressedSize = r.header.uncompressed_size;
     e.FileNameLength = r.header.name_length;
     e.ExtraFieldLength = r.header.extra_length;

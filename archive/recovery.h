@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zipformat/byte_source.h"
 #include "archive/listing.h"
+#include "zipformat/byte_source.h"
 
 namespace archive {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "convert/csv_row_stream.h"
-#include "convert/worksheet_scan.h"
 #include "convert/worksheet_grid.h"
+#include "convert/worksheet_scan.h"
 #include "convert/worksheet_stream.h"
 #include "convert/worksheet_text.h"
 #include "convert/xml_references.h"
@@ -435,8 +435,8 @@ class CellScanner {
     if (shared_flag_) {
       std::int64_t index = 0;
       const std::size_t count = sink_.SharedCount();
-      const bool in_table =
-          count > 0 && platform::ParseBoundedWhole(text, static_cast<std::int64_t>(count) - 1, index);
+      const bool in_table = count > 0 && platform::ParseBoundedWhole(
+                                             text, static_cast<std::int64_t>(count) - 1, index);
       PlaceShared(in_table ? index : -1);
     } else {
       Place(text, false);
@@ -531,9 +531,9 @@ class CellScanner {
   std::int64_t current_row_ = 0;
   char row_digits_[24] = {};  // current_row_ in decimal, as references spell it
   std::size_t row_digits_size_ = 0;
-  int cursor_ = 1;                // the column after the latest value placed in the row
-  int next_column_ = 1;           // column after the latest cell element of the row
-  int cell_column_ = 1;           // column of the latest cell element that has no reference
+  int cursor_ = 1;       // the column after the latest value placed in the row
+  int next_column_ = 1;  // column after the latest cell element of the row
+  int cell_column_ = 1;  // column of the latest cell element that has no reference
   std::string_view cell_ref_;
   std::size_t ref_letters_ = 0;  // the column letters that begin cell_ref_
   int ref_column_ = 0;           // their column; 0 when they are no column title

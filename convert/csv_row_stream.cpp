@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "convert/csv_writer.h"
-#include "convert/worksheet_scan.h"
 #include "convert/worksheet_grid.h"
+#include "convert/worksheet_scan.h"
 
 namespace convert {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "convert/convert_context.h"
 #include "convert/worksheet_text.h"
-#include "platform/text.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace convert {
 namespace {
@@ -53,7 +53,8 @@ void ReadSharedStrings(TXmlParser& scanner, std::vector<std::string>& SharedStri
           // The count the table declares, as room: address space only until strings fill it,
           // and no copying as the table grows.
           std::int64_t declared = 0;
-          if (platform::ParseBoundedWhole(scanner.AttrValue("uniqueCount"), kMaxReservedStrings, declared))
+          if (platform::ParseBoundedWhole(scanner.AttrValue("uniqueCount"), kMaxReservedStrings,
+                                          declared))
             SharedStringTable.reserve(static_cast<std::size_t>(declared));
         }
         break;

@@ -12,8 +12,8 @@
 #include "convert/csv_row_stream.h"
 #include "convert/worksheet_stream.h"
 #include "convert/worksheet_text.h"
-#include "platform/text.h"
 #include "platform/file_io.h"
+#include "platform/text.h"
 
 namespace convert {
 namespace {
@@ -133,7 +133,8 @@ std::optional<SplitPoint> FindSplitPoint(const std::string& path, std::uint64_t 
     const std::size_t quote = text.find('"', digits);
     if (quote == std::string_view::npos) break;
     std::int64_t row = 0;
-    if (platform::ParseBoundedWhole(text.substr(digits, quote - digits), kMaxGridRows, row) && row > 0)
+    if (platform::ParseBoundedWhole(text.substr(digits, quote - digits), kMaxGridRows, row) &&
+        row > 0)
       return SplitPoint{from + at, row};
   }
   return std::nullopt;

@@ -3,11 +3,12 @@
 // The document is read a stretch at a time into a reused window (XmlWindow) with a zero byte after
 // what is held, and the data end at the first zero byte, so every byte loop stops on that
 // sentinel without a separate bounds test; what lies before the current part is let go as the
-// scan moves on. Names, texts and attribute values are views into the window; only text that holds a reference (or
-// bytes of a single-byte encoding) is rewritten, into a scratch buffer that is reused from part
-// to part. Text runs and the ends of comments, CDATA sections and processing instructions are
-// found with memchr. Attributes are collected in document order and sorted into name order only
-// when the whole list is read, since the converters mostly look up one attribute by name.
+// scan moves on. Names, texts and attribute values are views into the window; only text that holds
+// a reference (or bytes of a single-byte encoding) is rewritten, into a scratch buffer that is
+// reused from part to part. Text runs and the ends of comments, CDATA sections and processing
+// instructions are found with memchr. Attributes are collected in document order and sorted into
+// name order only when the whole list is read, since the converters mostly look up one attribute by
+// name.
 //
 // Text is delivered as UTF-8: a document declared (or assumed) UTF-8 is passed through byte for
 // byte, malformed sequences included; one declared ISO-8859-1 or windows-1252 is translated to
@@ -16,14 +17,13 @@
 
 #include <algorithm>
 #include <cstring>
-
-#include "platform/text.h"
 #include <new>
 #include <stdexcept>
 
 #include "convert/xml_char_class.h"
 #include "convert/xml_references.h"
 #include "platform/file_io.h"
+#include "platform/text.h"
 
 namespace convert {
 namespace {
@@ -41,7 +41,6 @@ constexpr char32_t kWindows1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 
 // Searches [from, end) of `data` for `closer` (2 or 3 bytes ending in ">"), not starting before
 // `earliest`. Returns the position of the closer, or `end` when there is none.

@@ -93,15 +93,15 @@ class TXmlParser {
 
   XmlWindow window_;  // the stretch of the document held, a zero byte after it
   std::size_t checked_stretch_;
-  std::size_t end_ = 0;      // how far the held data are known to hold no zero byte
-  bool end_final_ = true;    // `end_` is the end of the data: the first zero byte
+  std::size_t end_ = 0;    // how far the held data are known to hold no zero byte
+  bool end_final_ = true;  // `end_` is the end of the data: the first zero byte
   std::size_t cursor_ = 0;
   bool normalize_ = true;
   Translation translation_ = Translation::kNone;
   XmlPart part_ = XmlPart::kNone;
   std::string_view name_;
   std::string_view content_;
-  std::string scratch_;  // text with references replaced
+  std::string scratch_;       // text with references replaced
   std::string kept_name_;     // the current name, once its bytes are let go
   std::string kept_content_;  // the current content, likewise
   mutable std::vector<TNameValuePair> attributes_;

@@ -16,7 +16,8 @@ void ExtractListInBatches(const TStringList& list, IBatchHost& host) {
         return;
       }
       std::uint64_t units = *free / kBytesPerStrideUnit;
-      stride = units <= 2 ? kMinimumStride : static_cast<long>(std::min<std::uint64_t>(units, 1u << 30));
+      stride =
+          units <= 2 ? kMinimumStride : static_cast<long>(std::min<std::uint64_t>(units, 1u << 30));
     }
     batch.clear();
     long i = next;

@@ -53,8 +53,8 @@ void TfrmMain::DocsalvDispatch(std::string_view path) {
   // land beside the document wherever the program was started from.
   const std::string full = platform::MakeAbsolute(path, services_.files.CurrentFolder());
   SetZipFile(full, false);
-  std::string dir = platform::FolderPartOf(path).empty() ? std::string()
-                                                         : platform::FolderPartOf(full);
+  std::string dir =
+      platform::FolderPartOf(path).empty() ? std::string() : platform::FolderPartOf(full);
   // A bare file name sends the parts to the program's own folder.
   if (dir.empty()) dir = platform::FolderPartOf(state_.ProgramDir + "x");
   state_.TargetDir = dir;

@@ -9,11 +9,11 @@ namespace core {
 using TStringList = std::vector<std::string>;
 
 struct GlobalState {
-  std::string TargetDir;        // folder that receives extracted entries
-  std::string ProgramDir;       // program folder, trailing delimiter
-  std::string WindowsDir;       // temporary-folder root, trailing delimiter
+  std::string TargetDir;              // folder that receives extracted entries
+  std::string ProgramDir;             // program folder, trailing delimiter
+  std::string WindowsDir;             // temporary-folder root, trailing delimiter
   std::string ZipTempIs = "WinTemp";  // "WinTemp", "Current" or "Target"
-  std::string ExtractErrorLog;  // messages of the current extraction run, each ending "\r\n"
+  std::string ExtractErrorLog;        // messages of the current extraction run, each ending "\r\n"
 
   // docsalv
   TStringList SheetNameList;

@@ -19,12 +19,11 @@ constexpr std::string_view kNoArchiveOrTarget =
 // Word/Document.xml is requested, and read, by its stored name. An entry spelt exactly as asked
 // wins over one that differs in case; a part the listing lacks is still asked for by its name.
 std::string TfrmMain::ListedPartName(const std::string& name) const {
-  const std::string wanted = platform::LowerCase(name);
   std::string found;
   for (const archive::ZipDirEntry& entry : ZipArchive1.DirEntries()) {
     const std::string recorded = SplitEntryName(entry.FileName).Recorded();
     if (recorded == name) return recorded;
-    if (found.empty() && platform::LowerCase(recorded) == wanted) found = recorded;
+    if (found.empty() && platform::SameTextIgnoringCase(recorded, name)) found = recorded;
   }
   return found.empty() ? name : found;
 }

@@ -45,7 +45,8 @@ void TfrmMain::FormCreate() {
   if (deliverable_ == Deliverable::kDocsalv) {
     state_.ColumnLetterList.reserve(27);
     state_.ColumnLetterList.emplace_back("-1");
-    for (char letter = 'A'; letter <= 'Z'; ++letter) state_.ColumnLetterList.emplace_back(1, letter);
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+      state_.ColumnLetterList.emplace_back(1, letter);
   }
   ZipArchive1.AddCompLevel = 6;
   state_.ProgramDir = services_.system.ProgramFolder();

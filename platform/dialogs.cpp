@@ -101,7 +101,9 @@ PasswordAnswer TerminalDialogs::PasswordDialog(std::string_view caption, std::st
     ToStandardError(caption, std::string(prompt).append(" (no terminal: Cancel)"));
     return {};
   }
-  tty.Write(std::string("\n[").append(caption).append("]\n")
+  tty.Write(std::string("\n[")
+                .append(caption)
+                .append("]\n")
                 .append("(Enter = OK, an empty line = Cancel, a line with only * = Cancel all)\n")
                 .append(prompt));
   std::string line;
@@ -117,7 +119,8 @@ bool TerminalDialogs::InsertDiskBox(std::string_view text) {
     ToStandardError("Insert disk", std::string(text).append(" (no terminal: Cancel)"));
     return false;
   }
-  tty.Write(std::string("\n[Insert disk] ").append(text)
+  tty.Write(std::string("\n[Insert disk] ")
+                .append(text)
                 .append("\n[Enter = OK, c then Enter = Cancel] "));
   std::string line;
   if (!tty.ReadLine(line, true)) return false;

@@ -18,11 +18,11 @@ struct PasswordAnswer {
 class IDialogs {
  public:
   virtual ~IDialogs() = default;
-  virtual void ErrorBox(std::string_view text) = 0;         // OK button
-  virtual void InformationBox(std::string_view text) = 0;   // OK button
-  virtual bool YesNoBox(std::string_view text) = 0;         // true = Yes; default No
+  virtual void ErrorBox(std::string_view text) = 0;        // OK button
+  virtual void InformationBox(std::string_view text) = 0;  // OK button
+  virtual bool YesNoBox(std::string_view text) = 0;        // true = Yes; default No
   virtual PasswordAnswer PasswordDialog(std::string_view caption, std::string_view prompt) = 0;
-  virtual bool InsertDiskBox(std::string_view text) = 0;    // true = OK; default Cancel
+  virtual bool InsertDiskBox(std::string_view text) = 0;  // true = OK; default Cancel
   virtual void Beep() = 0;
 };
 

@@ -2,8 +2,6 @@
 // and ends with the descriptor, however the process ends.
 #include "platform/file_lock.h"
 
-#include <utility>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 namespace platform {
 namespace {

@@ -24,7 +24,8 @@ inline std::string_view ExtractFileName(std::string_view path) {
 }
 // From the last "." of the file-name part to the end, dot included; empty when there is none.
 std::string_view ExtractFileExt(std::string_view path);
-// Folder of a path without its final delimiter, except for the root ("/x" gives "/", "a/b" gives "a").
+// Folder of a path without its final delimiter, except for the root ("/x" gives "/", "a/b" gives
+// "a").
 std::string FolderPartOf(std::string_view path);
 std::string IncludeTrailingDelimiter(std::string_view path);
 bool IsAbsolutePath(std::string_view path);

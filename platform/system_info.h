@@ -8,11 +8,11 @@ namespace platform {
 class ISystemInfo {
  public:
   virtual ~ISystemInfo() = default;
-  virtual std::string ProgramFolder() = 0;                 // with a trailing delimiter
+  virtual std::string ProgramFolder() = 0;  // with a trailing delimiter
   // Stands in for the Windows folder: the temporary folder ($TMPDIR, else /tmp), no delimiter.
   virtual std::optional<std::string> WindowsFolder() = 0;
   virtual std::optional<std::string> SystemFolder() = 0;
-  virtual std::string UserName() = 0;                      // empty when unknown
+  virtual std::string UserName() = 0;  // empty when unknown
   virtual void Sleep(unsigned milliseconds) = 0;
 };
 

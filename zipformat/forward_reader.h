@@ -19,8 +19,11 @@ class ForwardReader {
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
   ForwardReader(const ByteSource& source, std::uint64_t start, std::uint64_t end)
-      : source_(source), next_(start), end_(std::min(end, source.Size())),
-        buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)), capacity_(kBufferSize) {}
+      : source_(source),
+        next_(start),
+        end_(std::min(end, source.Size())),
+        buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
+        capacity_(kBufferSize) {}
 
   // The next `count` bytes without moving on; valid until the next call. False when the stretch
   // ends first or a read fails.
@@ -50,7 +53,8 @@ class ForwardReader {
     pos_ = 0;
     filled_ = kept;
     const std::uint64_t left = end_ > next_ ? end_ - next_ : 0;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - kept, left));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - kept, left));
     if (want > 0) {
       const std::int64_t got = source_.ReadAt(next_, buffer_.get() + kept, want);
       if (got < 0) {

@@ -16,17 +16,34 @@ ReadAtFn LimitedTo(ReadAtFn read_at, std::uint64_t end) {
 }
 
 ReadAtFn ReadsOf(const ByteSource& source, std::uint64_t end) {
-  return LimitedTo(
-      [&source](std::uint64_t offset, void* buffer, std::size_t count) {
-        return source.ReadAt(offset, buffer, count);
-      },
-      end);
+  return LimitedTo([&source](std::uint64_t offset, void* buffer,
+                             std::size_t count) { return source.ReadAt(offset, buffer, count); },
+                   end);
 }
 
 bool IsKnownMethod(std::uint16_t method) {
   switch (method) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 10: case 12:
-    case 14: case 18: case 19: case 93: case 94: case 95: case 96: case 97: case 98: case 99:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 14:
+    case 18:
+    case 19:
+    case 93:
+    case 94:
+    case 95:
+    case 96:
+    case 97:
+    case 98:
+    case 99:
       return true;
     default:
       return false;
@@ -82,7 +99,8 @@ bool LocalHeaderScanner::ReadPlausibleHeader(std::uint64_t offset, RecoveredEntr
   if (!ReadExact(name_at, entry.name.data(), h.name_length) || !IsPlausibleName(entry.name))
     return false;
   if (read_extra) entry.extra.resize(h.extra_length);
-  if (read_extra && h.extra_length != 0 && !ReadExact(name_at + h.name_length, entry.extra.data(), h.extra_length))
+  if (read_extra && h.extra_length != 0 &&
+      !ReadExact(name_at + h.name_length, entry.extra.data(), h.extra_length))
     return false;
   entry.header_offset = offset;
   entry.data_offset = name_at + h.name_length + h.extra_length;
@@ -110,7 +128,8 @@ std::uint64_t LocalHeaderScanner::FindSignature(std::uint64_t from, SignatureSet
     const std::size_t end = window_.size();
     const unsigned char* p = base + begin;
     while (true) {
-      p = static_cast<const unsigned char*>(std::memchr(p, 'P', static_cast<std::size_t>(base + end - p)));
+      p = static_cast<const unsigned char*>(
+          std::memchr(p, 'P', static_cast<std::size_t>(base + end - p)));
       if (p == nullptr || base + end - p < 4) break;
       const std::uint32_t sig = Le32At(p);
       if (set == kAnyLocal ? sig == kLocalHeaderSignature : IsBoundarySignature(sig))

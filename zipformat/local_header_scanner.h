@@ -3,8 +3,8 @@
 // same entries. The scan is linear in the file size: every byte is looked at a bounded number of
 // times, whatever the input (repeated signatures, overlapping entries, absurd lengths).
 #pragma once
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -26,8 +26,8 @@ ReadAtFn ReadsOf(const ByteSource& source, std::uint64_t end);
 
 struct RecoveredEntry {
   std::uint64_t header_offset = 0;
-  LocalHeader header;          // sizes and CRC taken from the data descriptor when one was found
-  std::string name;            // as stored
+  LocalHeader header;  // sizes and CRC taken from the data descriptor when one was found
+  std::string name;    // as stored
   std::string extra;
   std::uint64_t data_offset = 0;
   std::uint64_t data_size = 0;  // bytes of entry data present in the file

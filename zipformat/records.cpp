@@ -37,8 +37,7 @@ bool ParseLocalHeader(std::string_view bytes, LocalHeader& h) {
 }
 
 EntryFigures FiguresOf(const CentralHeaderView& header) {
-  EntryFigures figures{header.compressed_size(), header.uncompressed_size(),
-                       header.local_offset()};
+  EntryFigures figures{header.compressed_size(), header.uncompressed_size(), header.local_offset()};
   const bool usize_saturated = header.uncompressed_size() == kSaturated32;
   const bool csize_saturated = header.compressed_size() == kSaturated32;
   const bool offset_saturated = header.local_offset() == kSaturated32;

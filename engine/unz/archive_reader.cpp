@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
 #include "zipformat/end_record.h"
-#include "zipformat/records.h"
 #include "zipformat/forward_reader.h"
 #include "zipformat/local_header_scanner.h"
-#include "platform/text.h"
+#include "zipformat/records.h"
 
 namespace unz {
 namespace {
@@ -131,8 +131,8 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryF
   unsigned char head[4];
   const bool starts_with_local = source.ReadAt(0, head, sizeof head) == 4 &&
                                  zipformat::Le32At(head) == zipformat::kLocalHeaderSignature;
-  if (zipformat::IsEmbeddedEndRecord(starts_with_local,
-                                     static_cast<std::int64_t>(dir.directory_offset), stored_offset))
+  if (zipformat::IsEmbeddedEndRecord(
+          starts_with_local, static_cast<std::int64_t>(dir.directory_offset), stored_offset))
     return ReadOutcome::kNoEndRecord;
 
   dir.offset_delta = delta;
@@ -183,7 +183,6 @@ ReadOutcome ReadDirectory(const ByteSource& source, Directory& dir, const EntryF
   }
   return ReadOutcome::kOk;
 }
-
 
 bool ForEachExtent(const ByteSource& source, const Directory& dir,
                    const std::function<void(const Extent&)>& visit) {

@@ -54,13 +54,13 @@ struct Directory {
 
   // The entries a run looks at: the listed ones the filter kept, then every recovered one.
   std::vector<CentralEntry> entries;
-  std::size_t listed = 0;              // central headers read whole
-  std::uint64_t listed_bytes = 0;      // the bytes those headers take, from directory_offset
-  std::int64_t offset_delta = 0;       // added to stored offsets: a prefix before the archive
-  std::uint64_t recovery_start = 0;    // past the last listed entry's local header
+  std::size_t listed = 0;               // central headers read whole
+  std::uint64_t listed_bytes = 0;       // the bytes those headers take, from directory_offset
+  std::int64_t offset_delta = 0;        // added to stored offsets: a prefix before the archive
+  std::uint64_t recovery_start = 0;     // past the last listed entry's local header
   std::deque<std::string> owned_names;  // the kept entries' names (stable addresses)
-  std::uint64_t directory_offset = 0;  // file offset where the central headers begin
-  bool damaged = false;                // reading stopped early; `damage_offset` says where
+  std::uint64_t directory_offset = 0;   // file offset where the central headers begin
+  bool damaged = false;                 // reading stopped early; `damage_offset` says where
   std::uint64_t damage_offset = 0;
   bool no_directory = false;  // no end record: every entry came from the local scan
   std::size_t recovered = 0;  // entries added from local headers

@@ -17,8 +17,8 @@
 #include <system_error>
 #include <vector>
 
-#include "zipformat/records.h"
 #include "engine/unz/write_behind.h"
+#include "zipformat/records.h"
 
 namespace unz {
 namespace {

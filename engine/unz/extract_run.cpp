@@ -6,7 +6,6 @@
 #include <memory>
 #include <unordered_set>
 
-#include "zipformat/records.h"
 #include "engine/unz/archive_reader.h"
 #include "engine/unz/entry_bounds.h"
 #include "engine/unz/entry_decoder.h"
@@ -18,6 +17,7 @@
 #include "engine/unz/spec_matcher.h"
 #include "platform/file_io.h"
 #include "platform/pending_file.h"
+#include "zipformat/records.h"
 
 namespace unz {
 namespace {

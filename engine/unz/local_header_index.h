@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zipformat/local_header_scanner.h"
 #include "engine/unz/archive_reader.h"
+#include "zipformat/local_header_scanner.h"
 
 namespace unz {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "zipformat/byte_source.h"
 #include "archive/listing.h"
 #include "archive/zip_error.h"
 #include "fuzz/fuzz_check.h"
+#include "zipformat/byte_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static constexpr std::string_view kNames[] = {"doc.docx", "part001.zip", "set.z01", "SET.Z7",

@@ -10,8 +10,8 @@
 #include "convert/csv_row_stream.h"
 #include "convert/csv_writer.h"
 #include "convert/workbook_tables.h"
-#include "convert/worksheet_scan.h"
 #include "convert/worksheet_dimension.h"
+#include "convert/worksheet_scan.h"
 #include "convert/worksheet_split_scan.h"
 #include "convert/worksheet_stream.h"
 #include "convert/xml_parser.h"
@@ -100,9 +100,9 @@ inline void RowsAgainstGrid(std::string_view part, int columns, const std::strin
       if (!point || point->offset != at) point = convert::SplitPoint{at, 1};
       if (seed % 3 == 0) ++point->row;
       const RowScan two = ScanIntoRows(path, folder, columns, fields, stretch, point);
-      FUZZ_REQUIRE(!two.written || !one.written ||
-                   (two.csv == one.csv && two.last_row == one.last_row &&
-                    two.reported == one.reported));
+      FUZZ_REQUIRE(
+          !two.written || !one.written ||
+          (two.csv == one.csv && two.last_row == one.last_row && two.reported == one.reported));
     }
   }
 }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/unz/archive_reader.h"
-#include "zipformat/byte_source.h"
 #include "engine/unz/entry_bounds.h"
 #include "engine/unz/extract_run.h"
 #include "fuzz/fuzz_check.h"
+#include "zipformat/byte_source.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "zipformat/byte_source.h"
 #include "tests/archive/archive_harness.h"
+#include "zipformat/byte_source.h"
 
 namespace archive_test {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "zipformat/byte_source.h"
 #include "archive/listing.h"
 #include "archive/zip_error.h"
 #include "tests/support/zip_writer.h"
+#include "zipformat/byte_source.h"
 
 namespace {
 

@@ -91,8 +91,10 @@ TEST(WorkbookConvert, NonAsciiPartNamesTakeTheTitleOfTheirPlace) {
   book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"First", "Second"}));
   book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
   const std::string accented = "zzzzz\xC3\xA9.xml";  // ten characters
-  book.Write("xl/worksheets/" + accented, SheetPart("A1", R"(<row r="1"><c r="A1" t="str"><v>first</v></c></row>)"));
-  book.Write("xl/worksheets/sheet10.xml", SheetPart("A1", R"(<row r="1"><c r="A1" t="str"><v>second</v></c></row>)"));
+  book.Write("xl/worksheets/" + accented,
+             SheetPart("A1", R"(<row r="1"><c r="A1" t="str"><v>first</v></c></row>)"));
+  book.Write("xl/worksheets/sheet10.xml",
+             SheetPart("A1", R"(<row r="1"><c r="A1" t="str"><v>second</v></c></row>)"));
   book.entries = {"xl/worksheets/sheet10.xml", "xl/worksheets/" + accented};
   book.Convert();
   EXPECT_EQ(book.Read("First.csv"), "first,\r\n");

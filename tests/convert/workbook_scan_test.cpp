@@ -9,13 +9,13 @@
 
 #include "convert/csv_row_stream.h"
 #include "convert/csv_writer.h"
-#include "convert/worksheet_scan.h"
 #include "convert/worksheet_dimension.h"
 #include "convert/worksheet_grid.h"
+#include "convert/worksheet_scan.h"
 #include "convert/worksheet_stream.h"
+#include "tests/convert/workbook_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/zip_writer.h"
-#include "tests/convert/workbook_fixture.h"
 
 namespace {
 
@@ -316,8 +316,8 @@ TEST(WorksheetStream, StreamedScanMatchesTheWholeScan) {
 
   SheetGrid whole;
   RecordedRows whole_rows;
-  const std::int64_t whole_last = convert::ScanSheetCells(part, convert::SheetDataStart(part),
-                                                          kShared, whole, &whole_rows);
+  const std::int64_t whole_last =
+      convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, whole, &whole_rows);
   convert::FinishGrid(whole, whole_last, 4);
   const std::string expected = convert::GridToCsv(whole);
 
@@ -392,8 +392,8 @@ TEST(WorksheetRows, LinesWrittenAsScannedAreTheGridsBytes) {
     test_support::WriteFileBytes(part_path, part);
     const int width = convert::DimensionColumns(c.columns);
     // Without a declared width any value is beyond it.
-    const bool refusal_expected = width == 0 ? expected.find(',') != std::string::npos
-                                             : kNeedTheGrid.contains(c.what);
+    const bool refusal_expected =
+        width == 0 ? expected.find(',') != std::string::npos : kNeedTheGrid.contains(c.what);
     for (std::size_t stretch : {16, 1 << 20}) {
       convert::SheetStream stream(stretch);
       ASSERT_EQ(stream.Open(part_path), convert::SheetLoadResult::kLoaded);

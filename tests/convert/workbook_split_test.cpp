@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "convert/csv_row_stream.h"
-#include "convert/worksheet_scan.h"
 #include "convert/worksheet_dimension.h"
+#include "convert/worksheet_scan.h"
 #include "convert/worksheet_split_scan.h"
 #include "convert/worksheet_stream.h"
 #include "tests/convert/workbook_fixture.h"
@@ -147,7 +147,8 @@ TEST(WorksheetSplit, HalvesGiveWhatOneScanGives) {
     const Result one = Scan(path, out, width, std::nullopt, 1 << 20);
     EXPECT_FALSE(one.joined);
     int tags = 0;
-    for (std::size_t at = part.find("<row"); at != std::string::npos; at = part.find("<row", at + 1)) {
+    for (std::size_t at = part.find("<row"); at != std::string::npos;
+         at = part.find("<row", at + 1)) {
       const bool first = tags++ == 0;
       std::optional<convert::SplitPoint> found = convert::FindSplitPoint(path, at);
       // The split row is also given wrong, as a mistaken split point would give it.

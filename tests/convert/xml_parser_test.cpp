@@ -415,12 +415,15 @@ TEST(XmlParserCheckedStretch, AnyStretchGivesThePartsOfTheWholeDocument) {
       "<t>" + long_text + "</t><!--" + long_text + "--><![CDATA[" + long_text + "]]><e a='" +
           long_text + "'/>",
       "<x>" + long_text + std::string(1, '\0') + "<y/>",
-      "\xEF\xBB\xBF<a>b</a><!-", "<![CDA", "<a b='c",
+      "\xEF\xBB\xBF<a>b</a><!-",
+      "<![CDA",
+      "<a b='c",
   };
   std::string units;
   for (int i = 0; i < 200; ++i)
-    units += "<p n=\"" + std::to_string(i) + "\">" + std::string(static_cast<std::size_t>(i % 70), 't') +
-             "</p><!--" + std::string(static_cast<std::size_t>(i % 9), 'c') + "--><?pi x?><e/>";
+    units += "<p n=\"" + std::to_string(i) + "\">" +
+             std::string(static_cast<std::size_t>(i % 70), 't') + "</p><!--" +
+             std::string(static_cast<std::size_t>(i % 9), 'c') + "--><?pi x?><e/>";
   docs.push_back(units);
   // Documents read from a file through a window of a few stretches, which moves and grows as the
   // scan goes; a restart in the middle reads the document again from its start.
@@ -437,10 +440,12 @@ TEST(XmlParserCheckedStretch, AnyStretchGivesThePartsOfTheWholeDocument) {
     for (std::size_t stretch : {1, 2, 3, 5, 8, 13, 64, 65, 100, 333, 1000, 4096}) {
       TXmlParser held(stretch);
       held.LoadFromBuffer(doc);
-      ASSERT_TRUE(Trace(held, doc.size()) == expected) << "held, stretch " << stretch << ": " << doc.substr(0, 30);
+      ASSERT_TRUE(Trace(held, doc.size()) == expected)
+          << "held, stretch " << stretch << ": " << doc.substr(0, 30);
       TXmlParser read(stretch);
       ASSERT_TRUE(read.LoadFromFile(path));
-      ASSERT_TRUE(Trace(read, doc.size()) == expected) << "read, stretch " << stretch << ": " << doc.substr(0, 30);
+      ASSERT_TRUE(Trace(read, doc.size()) == expected)
+          << "read, stretch " << stretch << ": " << doc.substr(0, 30);
       read.StartScan();
       for (int step = 0; step < 7 && read.Scan(); ++step) {
       }

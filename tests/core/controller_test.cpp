@@ -37,11 +37,12 @@ std::string Setting(FakeServices& f, RegistryRoot root, const std::string& name)
 
 TEST_F(StartUp, TempFolderChoiceIsExact) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", "WinTemp"},       {"Current", "Current"}, {"Target", "Target"},
-      {"current", "WinTemp"}, {"TARGET", "WinTemp"},  {"WinTemp", "WinTemp"}, {"other", "WinTemp"}};
+      {"", "WinTemp"},       {"Current", "Current"}, {"Target", "Target"}, {"current", "WinTemp"},
+      {"TARGET", "WinTemp"}, {"WinTemp", "WinTemp"}, {"other", "WinTemp"}};
   for (const auto& [stored, expected] : cases) {
     FakeServices f;
-    if (!stored.empty()) f.settings.values[{RegistryRoot::kCurrentUser, kKey, "RadioBtnZipTemp"}] = stored;
+    if (!stored.empty())
+      f.settings.values[{RegistryRoot::kCurrentUser, kKey, "RadioBtnZipTemp"}] = stored;
     TfrmMain main(Deliverable::kDocsalv, f.services);
     EXPECT_EQ(main.state().ZipTempIs, expected) << "stored: " << stored;
   }
@@ -93,7 +94,8 @@ TEST_F(StartUp, MissingFoldersShowTheirBoxes) {
   f.system.system_folder.reset();
   TfrmMain main(Deliverable::kDocsalv, f.services);
   ASSERT_EQ(f.dialogs.log.size(), 2u);
-  EXPECT_EQ(f.dialogs.log[0].rfind("error:Failing to get folder name of Windows. Quenor Orvane", 0), 0u);
+  EXPECT_EQ(f.dialogs.log[0].rfind("error:Failing to get folder name of Windows. Quenor Orvane", 0),
+            0u);
   EXPECT_EQ(f.dialogs.log[1], "info:Failing to get folder name of Windows System.");
   EXPECT_TRUE(main.TerminateRequested());
   EXPECT_EQ(main.state().WindowsDir, "");
@@ -107,11 +109,14 @@ TEST_F(MessageHandler, LogsPositiveCodesAndCheckdirReports) {
     bool logged;
   };
   const std::vector<Case> cases = {
-      {11035, "a", false, true},  {11039, "b", false, true},
-      {1, "engine fault", false, true},  {5, "quiet", true, false},
+      {11035, "a", false, true},
+      {11039, "b", false, true},
+      {1, "engine fault", false, true},
+      {5, "quiet", true, false},
       {0, "checkdir error:  cannot create x", false, true},
       {0, "Checkdir error:  cannot create x", false, false},
-      {0, "checkdir error", false, false},  {0, "informational", false, false},
+      {0, "checkdir error", false, false},
+      {0, "informational", false, false},
       {-3, "negative", false, false},
   };
   for (const Case& c : cases) {
@@ -155,15 +160,17 @@ TEST_F(MessageHandler, NotAZipFileIsClosedAfterOpening) {
 TEST_F(MessageHandler, ArchiveWithRecoveredEntriesStaysOpen) {
   test_support::TempFolder tmp;
   const std::string path = tmp.Sub("cut.zip");
-  const test_support::BuiltZip built = test_support::BuildZip({{"a.txt", "alpha"}, {"b.txt", "bravo"}});
+  const test_support::BuiltZip built =
+      test_support::BuildZip({{"a.txt", "alpha"}, {"b.txt", "bravo"}});
   test_support::WriteFileBytes(path, built.bytes.substr(0, built.central_directory_offset));
   FakeServices f;
   TfrmMain main(Deliverable::kBarezip, f.services);
   main.SetZipFile(path, false);
   EXPECT_EQ(main.ZipFName, path);
   EXPECT_EQ(main.ZipArchive1.Count(), 2);
-  EXPECT_EQ(f.console.text(),
-            "This archive is not a valid Zip archive\r\nEntries recovered from local headers: 2\r\n");
+  EXPECT_EQ(
+      f.console.text(),
+      "This archive is not a valid Zip archive\r\nEntries recovered from local headers: 2\r\n");
 }
 
 TEST_F(PasswordHandler, RepeatCountsDecideBetweenDialogAndBox) {
@@ -171,8 +178,7 @@ TEST_F(PasswordHandler, RepeatCountsDecideBetweenDialogAndBox) {
     std::uint32_t repeat;
     std::vector<std::string> log;
   };
-  const std::string dialog =
-      "password:Quenor Orvane v3.1...Input Password|Protected:   secret.txt";
+  const std::string dialog = "password:Quenor Orvane v3.1...Input Password|Protected:   secret.txt";
   const std::vector<Case> cases = {
       {3, {dialog}},
       {2, {"beep", dialog}},
@@ -210,8 +216,8 @@ TEST_F(PasswordHandler, CancelAllStopsFurtherPrompts) {
 TEST_F(OfficeSelection, UndeletableStaleCopyStopsTheSelection) {
   test_support::TempFolder tmp;
   const std::string doc = tmp.Sub("book.xlsx");
-  test_support::WriteFileBytes(
-      doc, test_support::ZipBytes(test_support::WorkbookParts({"S"}, {"x"}, {"<?xml?><worksheet/>"})));
+  test_support::WriteFileBytes(doc, test_support::ZipBytes(test_support::WorkbookParts(
+                                        {"S"}, {"x"}, {"<?xml?><worksheet/>"})));
   std::filesystem::create_directories(tmp.path() / "xl" / "worksheets");
   const std::string first = tmp.Sub("xl/worksheets/sheet1.xml");
   const std::string second = tmp.Sub("xl/sharedStrings.xml");
@@ -278,7 +284,7 @@ TEST_F(ExtractionRun, FailedQuickCheckExtractsInBatches) {
   std::filesystem::create_directories(out);
   FakeServices f;
   f.files.cluster_free_space_set = true;
-  f.files.cluster_free_space = 0;          // the quick check fails
+  f.files.cluster_free_space = 0;                // the quick check fails
   f.files.free_space_script = {250000, 250000};  // stride 3: passes {4,...} then {...,0}
   TfrmMain main(Deliverable::kBarezip, f.services);
   main.SetZipFile(zip, false);

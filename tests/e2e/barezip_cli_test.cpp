@@ -63,29 +63,44 @@ TEST_F(BarezipCommandLine, SelectionKinds) {
     std::string out;
     FileList files;
   };
-  const std::string not_found = "Err: This specified file not found in contents of archive. Filename: ";
+  const std::string not_found =
+      "Err: This specified file not found in contents of archive. Filename: ";
   const std::string dir_not_found =
       "Err: This specified directory not found in contents of archive. Directory name: ";
   const std::vector<Case> cases = {
       {{"README.TXT"}, "", {{"docs/ReadMe.TXT", "docs readme"}, {"readme.txt", "root readme"}}},
-      {{"x.txt", "word/document.xml"}, not_found + "x.txt\r\n", {{"word/document.xml", "<w:document/>"}}},
-      {{"x.txt", "/word/document.xml"}, not_found + "x.txt\r\n" + not_found + "/word/document.xml\r\n", {}},
-      {{"x.txt", "word\\document.xml"}, not_found + "x.txt\r\n" + not_found + "word\\document.xml\r\n", {}},
-      {{"x.txt", "word/"}, not_found + "x.txt\r\n",
-       {{"word/_rels/document.xml.rels", "<rels/>"}, {"word/document.xml", "<w:document/>"},
+      {{"x.txt", "word/document.xml"},
+       not_found + "x.txt\r\n",
+       {{"word/document.xml", "<w:document/>"}}},
+      {{"x.txt", "/word/document.xml"},
+       not_found + "x.txt\r\n" + not_found + "/word/document.xml\r\n",
+       {}},
+      {{"x.txt", "word\\document.xml"},
+       not_found + "x.txt\r\n" + not_found + "word\\document.xml\r\n",
+       {}},
+      {{"x.txt", "word/"},
+       not_found + "x.txt\r\n",
+       {{"word/_rels/document.xml.rels", "<rels/>"},
+        {"word/document.xml", "<w:document/>"},
         {"word/media/Image1.GIF", "gif one"}}},
-      {{"x.txt", "//word/"}, not_found + "x.txt\r\n",
-       {{"word/_rels/document.xml.rels", "<rels/>"}, {"word/document.xml", "<w:document/>"},
+      {{"x.txt", "//word/"},
+       not_found + "x.txt\r\n",
+       {{"word/_rels/document.xml.rels", "<rels/>"},
+        {"word/document.xml", "<w:document/>"},
         {"word/media/Image1.GIF", "gif one"}}},
       {{"x.txt", "word"}, not_found + "x.txt\r\n", {{"word", "file named word"}}},
       {{"*.GIF"}, "", {{"pictures/logo.gif", "gif two"}, {"word/media/Image1.GIF", "gif one"}}},
       {{"*abc.gif"}, "", {{"pictures/logo.gif", "gif two"}, {"word/media/Image1.GIF", "gif one"}}},
-      {{"x.txt", "*"}, not_found + "x.txt\r\n", {{"LICENSE", "no extension"}, {"word", "file named word"}}},
+      {{"x.txt", "*"},
+       not_found + "x.txt\r\n",
+       {{"LICENSE", "no extension"}, {"word", "file named word"}}},
       {{"*.*"}, not_found + "*.*\r\n", {}},
       {{"word/*.xml"}, not_found + "word/*.xml\r\n", {}},
       {{"x.txt", "Nothing/"}, not_found + "x.txt\r\n" + dir_not_found + "Nothing/\r\n", {}},
-      {{"document.xml", "word/"}, "",
-       {{"word/_rels/document.xml.rels", "<rels/>"}, {"word/document.xml", "<w:document/>"},
+      {{"document.xml", "word/"},
+       "",
+       {{"word/_rels/document.xml.rels", "<rels/>"},
+        {"word/document.xml", "<w:document/>"},
         {"word/media/Image1.GIF", "gif one"}}},
   };
   for (const Case& c : cases) {
@@ -219,9 +234,11 @@ TEST_F(BarezipCommandLine, SelectionReachesRecoveredEntries) {
 }
 
 TEST_F(BarezipCommandLine, EntriesLeavingTheTargetAreRefusedOthersExtracted) {
-  Write("data/a.zip", ZipBytes({{"../escape.txt", "bad"}, {"/tmp/abs.txt", "bad"}, {"ok.txt", "good"}}));
+  Write("data/a.zip",
+        ZipBytes({{"../escape.txt", "bad"}, {"/tmp/abs.txt", "bad"}, {"ok.txt", "good"}}));
   test_support::ProgramResult r = Barezip({Work("data/a.zip"), "out"});
-  EXPECT_NE(r.out.find("\r\nError occurred when extracting file(s)\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\r\nError occurred when extracting file(s)\r\n"), std::string::npos)
+      << r.out;
   EXPECT_EQ(test_support::ReadFileBytes(Work("data/out/ok.txt")), "good");
   EXPECT_FALSE(std::filesystem::exists(Work("data/escape.txt")));
   EXPECT_FALSE(std::filesystem::exists(Work("data/out/tmp/abs.txt")));

@@ -33,18 +33,21 @@ std::string Lower(std::string s) {
 }
 
 // The entries the Office selection asks for, found in the archive's own listing.
-std::vector<std::string> SelectedEntries(const std::vector<std::string>& names, const std::string& ext) {
+std::vector<std::string> SelectedEntries(const std::vector<std::string>& names,
+                                         const std::string& ext) {
   std::vector<std::string> selected;
   for (const std::string& name : names) {
     if (name.empty() || name.back() == '/') continue;
     const std::string folder = Lower(name.substr(0, name.rfind('/') + 1));
     const bool take =
-        ext == ".docx" ? (Lower(name) == "word/document.xml" || Lower(name) == "word/_rels/document.xml.rels")
-        : ext == ".pptx" ? folder == "ppt/slides/"
-                         : (folder == "xl/worksheets/" || folder == "xl/worksheets/_rels/" ||
-                            folder == "xl/media/" || folder == "xl/drawings/" ||
-                            folder == "xl/drawings/_rels/" || Lower(name) == "xl/sharedstrings.xml" ||
-                            Lower(name) == "xl/workbook.xml");
+        ext == ".docx"
+            ? (Lower(name) == "word/document.xml" || Lower(name) == "word/_rels/document.xml.rels")
+        : ext == ".pptx"
+            ? folder == "ppt/slides/"
+            : (folder == "xl/worksheets/" || folder == "xl/worksheets/_rels/" ||
+               folder == "xl/media/" || folder == "xl/drawings/" ||
+               folder == "xl/drawings/_rels/" || Lower(name) == "xl/sharedstrings.xml" ||
+               Lower(name) == "xl/workbook.xml");
     if (take && name.find('*') == std::string::npos) selected.push_back(name);
   }
   return selected;
@@ -54,7 +57,8 @@ using CorpusExtract = ProgramTest;
 
 TEST_F(CorpusExtract, SelectedPartsLandIdenticalToTheArchiveEntries) {
   const std::string corpus = CorpusFolder();
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "corpus not found at " << corpus << " (set DOCSALV_CORPUS)";
+  if (!fs::is_directory(corpus))
+    GTEST_SKIP() << "corpus not found at " << corpus << " (set DOCSALV_CORPUS)";
   if (std::system("unzip -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "the unzip program is missing";
   int documents = 0;
   for (const auto& item : fs::recursive_directory_iterator(corpus)) {
@@ -78,7 +82,8 @@ TEST_F(CorpusExtract, SelectedPartsLandIdenticalToTheArchiveEntries) {
       const std::string expected = Capture("unzip -p " + Quoted(source) + " " + Quoted(entry));
       const fs::path on_disk = folder / entry;
       ASSERT_TRUE(fs::exists(on_disk)) << source << " : " << entry;
-      EXPECT_EQ(test_support::ReadFileBytes(on_disk.string()), expected) << source << " : " << entry;
+      EXPECT_EQ(test_support::ReadFileBytes(on_disk.string()), expected)
+          << source << " : " << entry;
     }
   }
   EXPECT_GT(documents, 0);

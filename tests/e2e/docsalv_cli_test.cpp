@@ -79,7 +79,8 @@ TEST_F(DocsalvCommandLine, MissingEngineLibrariesAreReportedFirst) {
   run.config_root = (root_.path() / "config").string();
   run.temp_folder = (root_.path() / "tmp").string();
   test_support::ProgramResult result = test_support::RunProgram(run);
-  EXPECT_EQ(result.out, "Failed to load libzipengine.so\r\nFailed to load libunzengine.so\r\n" + kHelp);
+  EXPECT_EQ(result.out,
+            "Failed to load libzipengine.so\r\nFailed to load libunzengine.so\r\n" + kHelp);
   EXPECT_EQ(result.exit_status, 0);
 }
 

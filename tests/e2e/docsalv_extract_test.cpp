@@ -27,9 +27,9 @@ TEST_F(DocsalvExtract, WordDocumentPartsLandBesideTheDocument) {
     std::filesystem::remove_all(Work("docs/word"));
     EXPECT_EQ(Docsalv({"-x", arg}).out, "") << arg;
     EXPECT_EQ(Tree(), (FileList{{"docs/report.docx", bytes},
-                            {"docs/word/_rels/document.xml.rels",
-                             Data(parts, "word/_rels/document.xml.rels")},
-                            {"docs/word/document.xml", Data(parts, "word/document.xml")}}))
+                                {"docs/word/_rels/document.xml.rels",
+                                 Data(parts, "word/_rels/document.xml.rels")},
+                                {"docs/word/document.xml", Data(parts, "word/document.xml")}}))
         << arg;
   }
 }
@@ -67,8 +67,8 @@ TEST_F(DocsalvExtract, PresentationTakesEveryEntryDirectlyInTheSlidesFolder) {
   EXPECT_EQ(Docsalv({"-x", Work("deck.PPTX")}).out, "");
   FileList tree = Tree();
   FileList expected = {{"PPT/Slides/slide1.xml", "<p:sld>one</p:sld>"},
-                   {"deck.PPTX", ZipBytes(parts)},
-                   {"ppt/slides/slide2.xml", "<p:sld>two</p:sld>"}};
+                       {"deck.PPTX", ZipBytes(parts)},
+                       {"ppt/slides/slide2.xml", "<p:sld>two</p:sld>"}};
   EXPECT_EQ(tree, expected);
 }
 
@@ -88,13 +88,13 @@ TEST_F(DocsalvExtract, WorkbookTakesItsFiveFoldersAndTheFixedPair) {
   Write("book.xlsx", ZipBytes(parts));
   EXPECT_EQ(Docsalv({"-x", Work("book.xlsx")}).out, "");
   FileList expected = {{"book.xlsx", ZipBytes(parts)},
-                   {"xl/drawings/_rels/drawing1.xml.rels", "<Relationships/>"},
-                   {"xl/drawings/drawing1.xml", "<xdr/>"},
-                   {"xl/media/image1.png", "png"},
-                   {"xl/sharedStrings.xml", "<sst/>"},
-                   {"xl/workbook.xml", "<workbook/>"},
-                   {"xl/worksheets/_rels/sheet1.xml.rels", "<Relationships/>"},
-                   {"xl/worksheets/sheet1.xml", "<worksheet/>"}};
+                       {"xl/drawings/_rels/drawing1.xml.rels", "<Relationships/>"},
+                       {"xl/drawings/drawing1.xml", "<xdr/>"},
+                       {"xl/media/image1.png", "png"},
+                       {"xl/sharedStrings.xml", "<sst/>"},
+                       {"xl/workbook.xml", "<workbook/>"},
+                       {"xl/worksheets/_rels/sheet1.xml.rels", "<Relationships/>"},
+                       {"xl/worksheets/sheet1.xml", "<worksheet/>"}};
   EXPECT_EQ(Tree(), expected);
 }
 
@@ -121,7 +121,8 @@ TEST_F(DocsalvExtract, PartNamesInAnotherLetterCaseConvertTheSame) {
   };
   const std::string decl = "<?xml version=\"1.0\"?>";
   const Case cases[] = {
-      {"report.docx", test_support::WordDocumentParts(test_support::WordParagraph("Hello")), "", "Hello"},
+      {"report.docx", test_support::WordDocumentParts(test_support::WordParagraph("Hello")), "",
+       "Hello"},
       {"deck.pptx",
        test_support::PresentationParts(
            {decl + "<p:sld><a:p><a:r><a:t>one</a:t></a:r></a:p></p:sld>",
@@ -130,8 +131,9 @@ TEST_F(DocsalvExtract, PartNamesInAnotherLetterCaseConvertTheSame) {
       {"book.xlsx",
        test_support::WorkbookParts(
            {"Data"}, {"shared"},
-           {decl + R"(<worksheet><dimension ref="A1:B1"/><sheetData><row r="1">)"
-                   R"(<c r="A1" t="s"><v>0</v></c><c r="B1"><v>7</v></c></row></sheetData></worksheet>)"}),
+           {decl +
+            R"(<worksheet><dimension ref="A1:B1"/><sheetData><row r="1">)"
+            R"(<c r="A1" t="s"><v>0</v></c><c r="B1"><v>7</v></c></row></sheetData></worksheet>)"}),
        "Data.csv", "...."},
   };
   for (const Case& c : cases) {
@@ -167,7 +169,8 @@ TEST_F(DocsalvExtract, StaleCopiesAreReplaced) {
   Write("report.docx", ZipBytes(parts));
   Write("word/document.xml", "stale");
   EXPECT_EQ(Docsalv({"-x", Work("report.docx")}).out, "");
-  EXPECT_EQ(test_support::ReadFileBytes(Work("word/document.xml")), Data(parts, "word/document.xml"));
+  EXPECT_EQ(test_support::ReadFileBytes(Work("word/document.xml")),
+            Data(parts, "word/document.xml"));
 }
 
 TEST_F(DocsalvExtract, NotAnArchiveIsReportedAndNothingIsWritten) {
@@ -263,7 +266,8 @@ TEST_F(DocsalvSalvage, WorkbookWithoutItsSharedStringsStillWritesItsNumbers) {
        "<?xml version=\"1.0\"?><worksheet><dimension ref=\"A1:B2\"/><sheetData>"
        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>42</v></c></row>"
        "<row r=\"2\"><c r=\"A2\"><v>7.5</v></c></row></sheetData></worksheet>"},
-      {"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook><sheets><sheet name=\"Data\"/></sheets></workbook>"},
+      {"xl/workbook.xml",
+       "<?xml version=\"1.0\"?><workbook><sheets><sheet name=\"Data\"/></sheets></workbook>"},
       {"xl/sharedStrings.xml", "<?xml version=\"1.0\"?><sst><si><t>lost label</t></si></sst>"},
   };
   const test_support::BuiltZip built = test_support::BuildZip(parts);
@@ -282,7 +286,8 @@ namespace {
 using DocsalvEncrypted = ProgramTest;
 
 TEST_F(DocsalvEncrypted, EncryptedPartWithoutATerminalIsSkippedAndReported) {
-  std::vector<ZipEntrySpec> parts = test_support::WordDocumentParts(test_support::WordParagraph("Secret"));
+  std::vector<ZipEntrySpec> parts =
+      test_support::WordDocumentParts(test_support::WordParagraph("Secret"));
   for (ZipEntrySpec& p : parts)
     if (p.name == "word/document.xml") p.password = "pw";
   Write("locked.docx", ZipBytes(parts));

@@ -1,6 +1,8 @@
 // Every document of the shared corpus goes through the engine: no entry skipped, nothing outside
 // the target folder. Faults of the documents themselves (some are made odd on purpose) are
 // listed in the test log. Skips when the corpus is absent.
+#include "tests/support/corpus.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 
 #include "engine/unz/messages.h"
 #include "tests/engine/engine_harness.h"
-#include "tests/support/corpus.h"
 
 namespace engine_test {
 namespace {

@@ -12,16 +12,23 @@ namespace platform {
 namespace {
 
 TEST(Path, ExtensionIsTakenFromTheFileNamePartOnly) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"report.docx", ".docx"}, {"/a/REPORT.DOCX", ".DOCX"}, {"a.b/report", ""},
-      {"archive.tar.gz", ".gz"}, {"word/", ""}, {"name.", "."}, {"", ""}, {".hidden", ".hidden"}};
+  const std::vector<std::pair<std::string, std::string>> cases = {{"report.docx", ".docx"},
+                                                                  {"/a/REPORT.DOCX", ".DOCX"},
+                                                                  {"a.b/report", ""},
+                                                                  {"archive.tar.gz", ".gz"},
+                                                                  {"word/", ""},
+                                                                  {"name.", "."},
+                                                                  {"", ""},
+                                                                  {".hidden", ".hidden"}};
   for (const auto& [path, ext] : cases) EXPECT_EQ(ExtractFileExt(path), ext) << path;
 }
 
 TEST(Path, FolderPartDropsTheDelimiterExceptAtTheRoot) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/a/b.docx", "/a"}, {"/b.docx", "/"}, {"b.docx", ""}, {"docs/b.docx", "docs"},
-      {"/a/docs/", "/a/docs"}};
+  const std::vector<std::pair<std::string, std::string>> cases = {{"/a/b.docx", "/a"},
+                                                                  {"/b.docx", "/"},
+                                                                  {"b.docx", ""},
+                                                                  {"docs/b.docx", "docs"},
+                                                                  {"/a/docs/", "/a/docs"}};
   for (const auto& [path, folder] : cases) EXPECT_EQ(FolderPartOf(path), folder) << path;
 }
 

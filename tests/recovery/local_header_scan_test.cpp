@@ -94,8 +94,10 @@ TEST(LocalHeaderScan, HostileInputsEndQuickly) {
 }
 
 TEST(LocalHeaderScan, NamesWithControlBytesAreNotEntries) {
-  std::vector<test_support::ZipEntrySpec> entries = {{std::string("bad\x01name", 8), "x"}, {"good.txt", "y"}};
-  EXPECT_EQ(Names(ScanBytes(test_support::ZipBytes(entries))), (std::vector<std::string>{"good.txt"}));
+  std::vector<test_support::ZipEntrySpec> entries = {{std::string("bad\x01name", 8), "x"},
+                                                     {"good.txt", "y"}};
+  EXPECT_EQ(Names(ScanBytes(test_support::ZipBytes(entries))),
+            (std::vector<std::string>{"good.txt"}));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 namespace test_support {
 namespace {
 
-constexpr const char* kXmlDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+constexpr const char* kXmlDecl =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 
 ZipEntrySpec Part(const std::string& name, const std::string& data) {
   ZipEntrySpec e;
@@ -18,7 +19,8 @@ ZipEntrySpec Part(const std::string& name, const std::string& data) {
 std::string WordDocumentXml(const std::string& body_xml) {
   return std::string(kXmlDecl) +
          "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-         "<w:body>" + body_xml + "<w:sectPr/></w:body></w:document>";
+         "<w:body>" +
+         body_xml + "<w:sectPr/></w:body></w:document>";
 }
 
 std::string WordParagraph(const std::string& text, bool centred) {
@@ -71,8 +73,8 @@ std::vector<ZipEntrySpec> WorkbookParts(const std::vector<std::string>& sheet_na
     workbook += "<sheet name=\"" + sheet_names[i] + "\" sheetId=\"" + std::to_string(i + 1) +
                 "\" r:id=\"rId" + std::to_string(i + 1) + "\"/>";
   workbook += "</sheets></workbook>";
-  std::string strings = std::string(kXmlDecl) + "<sst count=\"" +
-                        std::to_string(shared_strings.size()) + "\">";
+  std::string strings =
+      std::string(kXmlDecl) + "<sst count=\"" + std::to_string(shared_strings.size()) + "\">";
   for (const std::string& s : shared_strings) strings += "<si><t>" + s + "</t></si>";
   strings += "</sst>";
   std::vector<ZipEntrySpec> parts{

@@ -111,11 +111,15 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipBuildOption
       w.flags |= 0x0001;
       TraditionalCipher cipher(e.password);
       std::string encrypted;
-      std::uint8_t check = e.data_descriptor ? static_cast<std::uint8_t>((e.dos_date_time >> 8) & 0xFF)
-                                             : static_cast<std::uint8_t>(Crc32(e.data) >> 24);
-      for (int i = 0; i < 11; ++i) encrypted.push_back(static_cast<char>(cipher.Encrypt(static_cast<std::uint8_t>(0x5A + i * 7))));
+      std::uint8_t check = e.data_descriptor
+                               ? static_cast<std::uint8_t>((e.dos_date_time >> 8) & 0xFF)
+                               : static_cast<std::uint8_t>(Crc32(e.data) >> 24);
+      for (int i = 0; i < 11; ++i)
+        encrypted.push_back(
+            static_cast<char>(cipher.Encrypt(static_cast<std::uint8_t>(0x5A + i * 7))));
       encrypted.push_back(static_cast<char>(cipher.Encrypt(check)));
-      for (char c : payload) encrypted.push_back(static_cast<char>(cipher.Encrypt(static_cast<std::uint8_t>(c))));
+      for (char c : payload)
+        encrypted.push_back(static_cast<char>(cipher.Encrypt(static_cast<std::uint8_t>(c))));
       payload = std::move(encrypted);
     }
     w.method = e.stored_method.value_or(e.method);
@@ -171,7 +175,8 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipBuildOption
     out += e.extra;
     out += e.comment;
   }
-  const std::uint32_t directory_size = static_cast<std::uint32_t>(out.size() - built.central_directory_offset);
+  const std::uint32_t directory_size =
+      static_cast<std::uint32_t>(out.size() - built.central_directory_offset);
   if (options.zip64_end_record) {
     const std::uint64_t record_at = out.size() - offset_base;
     auto append64 = [&out](std::uint64_t v) {

@@ -11,16 +11,16 @@
 namespace test_support {
 
 struct ZipEntrySpec {
-  std::string name;             // stored exactly as given ("a/b.txt", "a\\b.txt", "dir/")
-  std::string data;             // uncompressed content
-  std::uint16_t method = 8;     // 0 stored, 8 deflate
-  bool data_descriptor = false; // sizes and CRC after the data (flag bit 3)
-  std::string password;         // non-empty: traditional encryption
+  std::string name;              // stored exactly as given ("a/b.txt", "a\\b.txt", "dir/")
+  std::string data;              // uncompressed content
+  std::uint16_t method = 8;      // 0 stored, 8 deflate
+  bool data_descriptor = false;  // sizes and CRC after the data (flag bit 3)
+  std::string password;          // non-empty: traditional encryption
   std::string comment;
   std::string extra;
-  std::uint8_t host_system = 3;      // 0 FAT, 3 Unix, 11 NTFS ...
+  std::uint8_t host_system = 3;  // 0 FAT, 3 Unix, 11 NTFS ...
   std::uint8_t made_by_version = 30;
-  bool utf8_name = false;            // flag bit 11
+  bool utf8_name = false;                    // flag bit 11
   std::uint32_t dos_date_time = 0x5A8C6000;  // 2025-04-12 12:00:00
   std::uint32_t external_attributes = 0;
   std::optional<std::uint32_t> stored_crc;     // overrides the CRC written in both headers
@@ -29,12 +29,13 @@ struct ZipEntrySpec {
 };
 
 struct ZipBuildOptions {
-  std::string prefix;            // bytes before the archive (a stub)
+  std::string prefix;                   // bytes before the archive (a stub)
   bool offsets_include_prefix = false;  // false: offsets as if the prefix were absent
-  std::string trailing;          // bytes after the end record
+  std::string trailing;                 // bytes after the end record
   std::string archive_comment;
   std::uint16_t disk_number = 0;
-  bool zip64_end_record = false;  // the counts go into a 64-bit end record; the classic one says 0xFFFF
+  bool zip64_end_record =
+      false;  // the counts go into a 64-bit end record; the classic one says 0xFFFF
 };
 
 struct BuiltZip {

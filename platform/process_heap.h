@@ -1,6 +1,7 @@
 // The process heap set up for programs that fill megabytes of fresh memory in a fraction of a
-// second: on the virtual machines they often run on, the first touch of each 4 KiB page costs a
-// fault of 10 µs or more, which comes to a tenth of a workbook's conversion.
+// second: on the virtual machines they often run on, the first touch of each fresh page costs a
+// fault that is dear next to the work done on it. bench/heap_ab.sh measures what this saves
+// against the plain allocator (DOCSALV_PLAIN_HEAP=1).
 #pragma once
 
 namespace platform {

@@ -296,6 +296,7 @@ class CellScanner {
   void CellElement() {
     witness_.CellTag();
     in_inline_ = false;
+    placed_in_cell_ = false;
     cell_ref_ = {};
     cell_type_ = {};
     shared_flag_ = false;
@@ -341,6 +342,7 @@ class CellScanner {
   void RowElement() {
     bool numbered = false;  // the tag gave its own number, whatever came before it
     in_inline_ = false;
+    placed_in_cell_ = false;
     bool has_r = false;
     for (;;) {
       // Only "r" and the tag's end mean anything here.
@@ -477,17 +479,19 @@ class CellScanner {
   // scan (a shared string).
   void Place(std::string_view value, bool lasting) {
     const int column = TargetColumn();
-    if (column == 0) return;
+    if (column == 0 || placed_in_cell_) return;
     if (!sink_.Put(current_row_, column, value, lasting)) refused_ = true;
     cursor_ = column + 1;
+    placed_in_cell_ = true;
   }
 
   // Places shared string `index` (-1: outside the table, an empty value).
   void PlaceShared(std::int64_t index) {
     const int column = TargetColumn();
-    if (column == 0) return;
+    if (column == 0 || placed_in_cell_) return;
     if (!sink_.PutShared(current_row_, column, index)) refused_ = true;
     cursor_ = column + 1;
+    placed_in_cell_ = true;
   }
 
   // The column the current cell's value goes to; 0 when it is dropped (no row yet, a reference
@@ -531,7 +535,10 @@ class CellScanner {
   std::int64_t current_row_ = 0;
   char row_digits_[24] = {};  // current_row_ in decimal, as references spell it
   std::size_t row_digits_size_ = 0;
-  int cursor_ = 1;       // the column after the latest value placed in the row
+  int cursor_ = 1;  // the column after the latest value placed in the row
+  // A cell element holds one value: a second one in it (a value beside an inline string) is
+  // dropped, the first one standing.
+  bool placed_in_cell_ = false;
   int next_column_ = 1;  // column after the latest cell element of the row
   int cell_column_ = 1;  // column of the latest cell element that has no reference
   std::string_view cell_ref_;

@@ -125,6 +125,10 @@ const ScanCase kCases[] = {
      R"(<row r="1"><c r="A1" t="inlineStr"><is><t><![CDATA[a&amp;<b>]]></t></is></c>)"
      R"(<c r="B1" t="inlineStr"><is><t>x<![CDATA[y]]>&amp;z</t></is></c><c r="C1" t="str"><v><![CDATA[c]]></v></c></row>)",
      "a&amp;<b>,xy&z,c,\r\n"},
+    {"a cell holding a value and an inline string keeps the first", "B",
+     R"(<row r="1"><c r="A1" t="inlineStr"><v>1.0</v><is><t>1.</t></is></c>)"
+     R"(<c r="B1" t="inlineStr"><is><t>x</t></is><v>y</v></c></row>)",
+     "1.0,x,\r\n"},
     {"an is element in a cell of another type is not read", "A",
      R"(<row r="1"><c r="A1" t="s"><is><t>no</t></is></c></row>)", ",\r\n"},
     {"an empty inline string", "B",

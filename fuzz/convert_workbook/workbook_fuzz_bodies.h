@@ -19,6 +19,7 @@
 #include "platform/file_io.h"
 #include "platform/pending_file.h"
 #include "platform/temp_file.h"
+#include "platform/text.h"
 
 namespace workbook_fuzz {
 
@@ -115,7 +116,13 @@ inline void CellScan(const std::uint8_t* data, std::size_t size) {
   std::string_view ref =
       newline == std::string_view::npos ? std::string_view() : input.substr(0, newline);
   std::string_view part = newline == std::string_view::npos ? input : input.substr(newline + 1);
-  // The part's text ends at its first zero byte, as the loader gives it.
+  // A part behind a UTF-16 mark is read as UTF-8, and its text ends at its first zero byte, as the
+  // loaders give it.
+  std::string transcoded;
+  if (platform::HasUtf16Mark(part)) {
+    transcoded = platform::Utf16ToUtf8(part);
+    part = transcoded;
+  }
   part = part.substr(0, part.find('\0'));
   static const std::vector<std::string> kShared = {"", "a,b", "q\"", "\xC2\xA0,x", "l\r\nf"};
   convert::SheetDimension dimension = convert::ParseDimensionRef(ref);

@@ -12,6 +12,7 @@
 #include "platform/file_io.h"
 #include "platform/pending_file.h"
 #include "platform/temp_file.h"
+#include "platform/text.h"
 
 namespace fuzz_inputs {
 
@@ -72,8 +73,11 @@ inline std::string Trace(convert::TXmlParser& scanner) {
 inline void CompareStreamedScan(std::string_view input) {
   platform::PendingFile out;  // a temporary file, never given a name: removed at the end
   if (out.Create(platform::SystemTempFolder(), ".xml") && out.Write(input) && out.Close()) {
-    convert::TXmlParser whole(input.size() + 1);
-    whole.LoadFromBuffer(input);
+    // A file behind a UTF-16 mark is read as UTF-8: the same text held whole is that UTF-8.
+    const std::string transcoded =
+        platform::HasUtf16Mark(input) ? platform::Utf16ToUtf8(input) : std::string(input);
+    convert::TXmlParser whole(transcoded.size() + 1);
+    whole.LoadFromBuffer(transcoded);
     convert::TXmlParser streamed(1 + input.size() % 7);
     FUZZ_REQUIRE(streamed.LoadFromFile(out.Path()));
     FUZZ_REQUIRE(Trace(streamed) == Trace(whole));

@@ -15,14 +15,7 @@ import sys
 import zipfile
 import zlib
 
-
-def DefaultCorpus():
-    """The shared corpus: $DOCSALV_CORPUS when set, else beside the source tree, as the tests find it."""
-    from_environment = os.environ.get("DOCSALV_CORPUS")
-    if from_environment:
-        return from_environment
-    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    return os.path.join(os.path.dirname(source), "shared", "corpus")
+from corpus_path import DefaultCorpus
 
 
 class NoSeek(io.RawIOBase):

@@ -29,14 +29,7 @@ import xml.etree.ElementTree as ET
 import zipfile
 import zlib
 
-
-def DefaultCorpus():
-    """The shared corpus: $DOCSALV_CORPUS when set, else beside the source tree, as the tests find it."""
-    from_environment = os.environ.get("DOCSALV_CORPUS")
-    if from_environment:
-        return from_environment
-    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    return os.path.join(os.path.dirname(source), "shared", "corpus")
+from corpus_path import DefaultCorpus
 
 W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
 A = "{http://schemas.openxmlformats.org/drawingml/2006/main}"

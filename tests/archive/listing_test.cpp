@@ -66,37 +66,6 @@ std::string EndRecordSaysEmpty(bool no_directory) {
   return built.bytes;
 }
 
-// The archive with a 64-bit end record and its locator before the end record, as writers that
-// always write them do; `saturated`: the end record says "see there" for size and offset.
-std::string WithZip64EndRecord(bool saturated) {
-  auto built = BuildZip(ThreeEntries());
-  std::string out = built.bytes.substr(0, built.end_record_offset);
-  const std::uint64_t record_offset = out.size();
-  auto put = [&out](std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  put(0x06064B50, 4);
-  put(44, 8);
-  put(45, 2);
-  put(45, 2);
-  put(0, 8);
-  put(3, 8);
-  put(3, 8);
-  put(built.end_record_offset - built.central_directory_offset, 8);
-  put(built.central_directory_offset, 8);
-  put(0x07064B50, 4);
-  put(0, 4);
-  put(record_offset, 8);
-  put(1, 4);
-  std::string end = built.bytes.substr(built.end_record_offset);
-  if (saturated) {
-    test_support::PutLe16(end, 10, 0xFFFF);
-    test_support::PutLe32(end, 12, 0xFFFFFFFFu);
-    test_support::PutLe32(end, 16, 0xFFFFFFFFu);
-  }
-  return out + end;
-}
-
 struct ListingCase {
   const char* label;
   const char* file_name;
@@ -145,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"whole", "ok.zip", [] { return ZipBytes(ThreeEntries()); }, "", {}, kAll},
         // The 64-bit end record is found whether or not the end record defers to it.
         ListingCase{"zip64_end_record_deferred_to", "z64.zip",
-                    [] { return WithZip64EndRecord(true); }, "", {}, kAll},
+                    [] { return WithZip64EndRecord(BuildZip(ThreeEntries()), 0, true); }, "", {}, kAll},
         ListingCase{"zip64_end_record_beside_true_figures", "z64true.zip",
-                    [] { return WithZip64EndRecord(false); }, "", {}, kAll},
+                    [] { return WithZip64EndRecord(BuildZip(ThreeEntries()), 0, false); }, "", {}, kAll},
         // The directory's bytes decide, whatever the count says.
         ListingCase{
             "count_zero", "zero.zip", [] { return EndRecordSaysEmpty(false); }, "", {}, kAll},

@@ -270,47 +270,20 @@ TEST(EngineExtract, CutArchiveWithoutDirectoryKeepsTheDecodablePrefix) {
   EXPECT_TRUE(h.HasMessage(unz::kErrCutOff, "cut.txt"));
 }
 
-// Rewrites a built archive to end with a 64-bit end record and its locator, the 32-bit end
-// record saying "see there" (all ones) for the directory size and offset.
-std::string WithZip64End(const test_support::BuiltZip& built, std::size_t prefix) {
-  std::string out = built.bytes.substr(0, built.end_record_offset);
-  const std::uint64_t record_offset = out.size();
-  const std::uint64_t dir_size = built.end_record_offset - built.central_directory_offset;
-  const std::uint64_t dir_offset = built.central_directory_offset - prefix;
-  auto put = [&out](std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  put(0x06064B50, 4);
-  put(44, 8);
-  put(45, 2);
-  put(45, 2);
-  put(0, 4);
-  put(0, 4);
-  put(built.local_header_offsets.size(), 8);
-  put(built.local_header_offsets.size(), 8);
-  put(dir_size, 8);
-  put(dir_offset, 8);
-  put(0x07064B50, 4);
-  put(0, 4);
-  put(record_offset - prefix, 8);
-  put(1, 4);
-  std::string end = built.bytes.substr(built.end_record_offset, 22);
-  test_support::PutLe32(end, 12, 0xFFFFFFFFu);
-  test_support::PutLe32(end, 16, 0xFFFFFFFFu);
-  return out + end;
-}
-
 TEST(EngineExtract, Zip64EndRecordLocatesTheDirectory) {
   for (std::size_t prefix : {std::size_t{0}, std::size_t{777}}) {
     test_support::ZipBuildOptions options;
     options.prefix = std::string(prefix, 'P');
     const auto built =
         test_support::BuildZip({Entry("a.txt", "one"), Entry("b/c.txt", "two", 0)}, options);
-    EngineHarness h;
-    EXPECT_EQ(h.Run(WithZip64End(built, prefix)), 2) << prefix;
-    EXPECT_EQ(h.Out("a.txt"), "one");
-    EXPECT_EQ(h.Out("b/c.txt"), "two");
-    EXPECT_TRUE(h.Messages(true).empty());
+    for (bool saturated : {true, false}) {
+      EngineHarness h;
+      EXPECT_EQ(h.Run(test_support::WithZip64EndRecord(built, prefix, saturated)), 2)
+          << prefix << " " << saturated;
+      EXPECT_EQ(h.Out("a.txt"), "one");
+      EXPECT_EQ(h.Out("b/c.txt"), "two");
+      EXPECT_TRUE(h.Messages(true).empty());
+    }
   }
 }
 

@@ -87,6 +87,36 @@ void PutLe32(std::string& bytes, std::size_t offset, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
+std::string WithZip64EndRecord(const BuiltZip& built, std::size_t prefix, bool saturated) {
+  std::string out = built.bytes.substr(0, built.end_record_offset);
+  const std::uint64_t record_offset = out.size();
+  const std::uint64_t entries = built.local_header_offsets.size();
+  auto put = [&out](std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put(0x06064B50, 4);
+  put(44, 8);  // the size of the rest of the record
+  put(45, 2);
+  put(45, 2);
+  put(0, 4);
+  put(0, 4);
+  put(entries, 8);
+  put(entries, 8);
+  put(built.end_record_offset - built.central_directory_offset, 8);
+  put(built.central_directory_offset - prefix, 8);
+  put(0x07064B50, 4);
+  put(0, 4);
+  put(record_offset - prefix, 8);
+  put(1, 4);
+  std::string end = built.bytes.substr(built.end_record_offset);
+  if (saturated) {
+    PutLe16(end, 10, 0xFFFF);
+    PutLe32(end, 12, 0xFFFFFFFFu);
+    PutLe32(end, 16, 0xFFFFFFFFu);
+  }
+  return out + end;
+}
+
 BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipBuildOptions& options) {
   BuiltZip built;
   std::string& out = built.bytes;

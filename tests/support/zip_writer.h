@@ -49,6 +49,10 @@ struct BuiltZip {
 BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipBuildOptions& options = {});
 // Shorthand: the bytes only.
 std::string ZipBytes(const std::vector<ZipEntrySpec>& entries, const ZipBuildOptions& options = {});
+// `built` (made with a prefix of `prefix` bytes that its offsets leave out) with a 64-bit end
+// record and its locator before the end record, as writers that always write them do;
+// `saturated`: the end record says "see there" for the count, the directory's size and offset.
+std::string WithZip64EndRecord(const BuiltZip& built, std::size_t prefix, bool saturated);
 
 std::uint32_t Crc32(std::string_view data);
 std::string DeflateRaw(std::string_view data);

@@ -45,8 +45,9 @@ void ConvertDocument(core::TfrmMain& main, convert::TXmlParser& scanner, const s
   } else if (ext == ".pptx") {
     convert::OutputSlideText(context, state.SlideEntryList);
   } else if (ext == ".xlsx") {
-    convert::WorkbookLists lists{state.WorksheetEntryList, state.SheetNameList,
-                                 state.SharedStringTable};
+    // The shared strings live for the conversion only.
+    convert::SharedStringTable shared_strings;
+    convert::WorkbookLists lists{state.WorksheetEntryList, state.SheetNameList, shared_strings};
     convert::ConvertWorksheetsToCsv(context, lists);
   }
 }

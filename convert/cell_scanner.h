@@ -43,13 +43,13 @@ inline constexpr std::size_t kEndMargin = 64;
 // go: the grid keeps its own copy.
 class GridSink {
  public:
-  GridSink(SheetGrid& grid, const std::vector<std::string>& shared_strings)
+  GridSink(SheetGrid& grid, const SharedStringTable& shared_strings)
       : grid_(grid), shared_(shared_strings) {}
 
   std::size_t SharedCount() const { return shared_.size(); }
   bool PutShared(std::int64_t row, int column, std::int64_t index) {
     const std::string_view value =
-        index < 0 ? std::string_view() : std::string_view(shared_[static_cast<std::size_t>(index)]);
+        index < 0 ? std::string_view() : shared_[static_cast<std::size_t>(index)];
     return Put(row, column, value, true);
   }
 
@@ -70,7 +70,7 @@ class GridSink {
 
  private:
   SheetGrid& grid_;
-  const std::vector<std::string>& shared_;
+  const SharedStringTable& shared_;
 };
 
 // Writes the values straight into CSV lines; shared strings go by their index.

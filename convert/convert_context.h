@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/shared_string_table.h"
 #include "convert/xml_parser.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -50,11 +51,11 @@ void OutputSlideText(ConvertContext& context, std::vector<std::string>& SlideEnt
 struct WorkbookLists {
   std::vector<std::string>& WorksheetEntryList;
   std::vector<std::string>& SheetNameList;
-  std::vector<std::string>& SharedStringTable;
+  convert::SharedStringTable& SharedStringTable;
 };
 
 void LoadSheetNames(ConvertContext& context, std::vector<std::string>& SheetNameList);
-void LoadSharedStrings(ConvertContext& context, std::vector<std::string>& SharedStringTable);
+void LoadSharedStrings(ConvertContext& context, SharedStringTable& SharedStringTable);
 // Every worksheet as a CSV file beside the document, with progress dots and the error report.
 void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists);
 

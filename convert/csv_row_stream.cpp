@@ -18,17 +18,17 @@ constexpr std::size_t kFlushSize = 64 << 10;
 
 }  // namespace
 
-CsvFieldTable::CsvFieldTable(const std::vector<std::string>& strings) {
-  std::size_t total = 0;
-  for (const std::string& text : strings) total += text.size();
-  // Room for the strings and a few quotes: the table is then filled without being copied.
-  fields_.reserve(total + total / 8 + 64);
-  ends_.reserve(strings.size());
-  for (const std::string& text : strings) {
-    AppendCsvField(text, fields_);
-    ends_.push_back(fields_.size());
+CsvFieldTable::CsvFieldTable(const SharedStringTable& strings) : strings_(strings) {
+  std::string field;
+  for (std::size_t index = 0; index < strings.size(); ++index) {
+    const std::string_view text = strings[index];
+    field.clear();
+    AppendCsvField(text, field);
+    if (field == text) continue;
+    if (quoted_slot_.empty()) quoted_slot_.assign(strings.size(), kInPlace);
+    quoted_slot_[index] = static_cast<std::uint32_t>(quoted_.size());
+    quoted_.Append(field);
   }
-  fields_.append(kShortField, '\0');
 }
 
 void CsvRowStream::Start(std::string_view folder, int width, std::uint64_t limit) {

@@ -12,27 +12,31 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/shared_string_table.h"
 #include "platform/pending_file.h"
 
 namespace convert {
 
-// The shared strings as finished CSV fields, packed side by side: a sheet refers to the same
-// strings again and again, and a small table keeps each reference one short copy.
+// The shared strings as finished CSV fields. A string that needs no quoting (nearly all) is its
+// own field, read in place from the table; only the others are quoted into a buffer of their own.
 class CsvFieldTable {
  public:
-  explicit CsvFieldTable(const std::vector<std::string>& strings);
+  // `strings` must outlive the table.
+  explicit CsvFieldTable(const SharedStringTable& strings);
   // Every field can be read as kShortField bytes, past its end: a short field is copied as one
   // fixed-size block instead of by a call into the C library.
-  static constexpr std::size_t kShortField = 16;
-  std::size_t size() const { return ends_.size(); }
+  static constexpr std::size_t kShortField = SharedStringTable::kPadding;
+  std::size_t size() const { return strings_.size(); }
   std::string_view Field(std::size_t index) const {
-    const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(fields_).substr(begin, ends_[index] - begin);
+    const std::uint32_t slot = quoted_slot_.empty() ? kInPlace : quoted_slot_[index];
+    return slot == kInPlace ? strings_[index] : quoted_[slot];
   }
 
  private:
-  std::string fields_;
-  std::vector<std::size_t> ends_;  // where each field ends in fields_
+  static constexpr std::uint32_t kInPlace = UINT32_MAX;
+  const SharedStringTable& strings_;
+  std::vector<std::uint32_t> quoted_slot_;  // empty while no string needs quoting
+  SharedStringTable quoted_;
 };
 
 class CsvRowStream {

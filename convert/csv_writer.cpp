@@ -42,7 +42,8 @@ bool PutGrid(const SheetGrid& grid, CsvRowStream& rows) {
 
 // No shared strings: a grid holds its values' texts.
 const CsvFieldTable& NoSharedFields() {
-  static const CsvFieldTable fields{std::vector<std::string>()};
+  static const SharedStringTable no_strings;
+  static const CsvFieldTable fields(no_strings);
   return fields;
 }
 

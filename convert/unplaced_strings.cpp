@@ -65,7 +65,7 @@ void MarkSharedStringsUsed(const std::string& path, std::vector<bool>& used) {
   scan.Run(SheetDataStart(text));
 }
 
-void WriteUnplacedStrings(ConvertContext& context, const std::vector<std::string>& shared,
+void WriteUnplacedStrings(ConvertContext& context, const SharedStringTable& shared,
                           const std::vector<bool>& used) {
   SheetGrid grid;
   grid.title = std::string(kUnplacedStringsTitle);

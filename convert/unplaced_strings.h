@@ -25,7 +25,7 @@ void MarkSharedStringsUsed(const std::string& path, std::vector<bool>& used);
 // Writes the strings of `shared` that `used` does not mark (empty ones left out) as
 // TargetDir + kUnplacedStringsTitle + ".csv", with the CSV rules of every sheet; nothing when
 // every string was used.
-void WriteUnplacedStrings(ConvertContext& context, const std::vector<std::string>& shared,
+void WriteUnplacedStrings(ConvertContext& context, const SharedStringTable& shared,
                           const std::vector<bool>& used);
 
 }  // namespace convert

@@ -5,6 +5,7 @@
 
 #include "convert/convert_context.h"
 #include "convert/worksheet_text.h"
+#include "platform/file_io.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -34,8 +35,8 @@ std::string PartPath(ConvertContext& context, std::string_view entry) {
 
 }  // namespace
 
-void ReadSharedStrings(TXmlParser& scanner, std::vector<std::string>& SharedStringTable) {
-  std::string collected;
+void ReadSharedStrings(TXmlParser& scanner, SharedStringTable& SharedStringTable,
+                       std::uint64_t part_size) {
   bool phonetic = false;
   while (scanner.Scan()) {
     XmlPart part = scanner.CurPartType();
@@ -44,36 +45,38 @@ void ReadSharedStrings(TXmlParser& scanner, std::vector<std::string>& SharedStri
       case XmlPart::kText:
       case XmlPart::kCData:
         // The reading aid of a phonetic run is not part of the string.
-        if (name == "t" && !phonetic) collected.append(scanner.CurContent());
+        if (name == "t" && !phonetic) SharedStringTable.AppendPiece(scanner.CurContent());
         break;
       case XmlPart::kStartTag:
         if (name == "rPh") {
           phonetic = true;
         } else if (name == "sst" && SharedStringTable.empty()) {
-          // The count the table declares, as room: address space only until strings fill it,
-          // and no copying as the table grows.
+          // The count the table declares, and the part's size as a bound on the texts: room taken
+          // once, filled in place.
           std::int64_t declared = 0;
-          if (platform::ParseBoundedWhole(scanner.AttrValue("uniqueCount"), kMaxReservedStrings,
-                                          declared))
-            SharedStringTable.reserve(static_cast<std::size_t>(declared));
+          if (!platform::ParseBoundedWhole(scanner.AttrValue("uniqueCount"), kMaxReservedStrings,
+                                           declared))
+            declared = 0;
+          SharedStringTable.Reserve(static_cast<std::size_t>(declared),
+                                    static_cast<std::size_t>(part_size));
         }
         break;
       case XmlPart::kEndTag:
         if (name == "rPh") {
           phonetic = false;
         } else if (name == "si") {
-          SharedStringTable.push_back(std::move(collected));
-          collected.clear();
+          SharedStringTable.EndString();
         }
         break;
       case XmlPart::kEmptyElementTag:
         // An empty shared string still takes its index.
-        if (name == "si") SharedStringTable.emplace_back();
+        if (name == "si") SharedStringTable.AppendEmpty();
         break;
       default:
         break;
     }
   }
+  // Text of a string the part broke off in is not taken: only ended strings count.
 }
 
 void ReadSheetNames(TXmlParser& scanner, std::vector<std::string>& SheetNameList) {
@@ -84,7 +87,7 @@ void ReadSheetNames(TXmlParser& scanner, std::vector<std::string>& SheetNameList
   }
 }
 
-void LoadSharedStrings(ConvertContext& context, std::vector<std::string>& SharedStringTable) {
+void LoadSharedStrings(ConvertContext& context, SharedStringTable& SharedStringTable) {
   SharedStringTable.clear();
   std::string path = PartPath(context, context.shared_strings_entry);
   if (path.empty()) return;
@@ -92,7 +95,7 @@ void LoadSharedStrings(ConvertContext& context, std::vector<std::string>& Shared
   scanner.LoadFromFile(path);
   scanner.StartScan();
   scanner.SetNormalize(false);
-  ReadSharedStrings(scanner, SharedStringTable);
+  ReadSharedStrings(scanner, SharedStringTable, platform::FileSizeOf(path));
 }
 
 void LoadSheetNames(ConvertContext& context, std::vector<std::string>& SheetNameList) {

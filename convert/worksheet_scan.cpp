@@ -34,7 +34,7 @@ std::size_t SheetDataStart(std::string_view text) {
 }
 
 std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
-                            const std::vector<std::string>& shared_strings, SheetGrid& grid,
+                            const SharedStringTable& shared_strings, SheetGrid& grid,
                             IRowListener* listener, std::size_t quiet_rows) {
   GridSink sink(grid, shared_strings);
   CellScanner scan(text, nullptr, 0, sink, listener, quiet_rows);
@@ -67,7 +67,7 @@ std::size_t FindSheetDataStart(SheetStream& stream) {
   }
 }
 
-StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
+StreamScan ScanSheetStream(SheetStream& stream, const SharedStringTable& shared_strings,
                            SheetGrid& grid, IRowListener* listener, std::size_t unit_room) {
   StreamScan outcome;
   const std::size_t start = FindSheetDataStart(stream);

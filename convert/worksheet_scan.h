@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/convert_context.h"
+#include "convert/shared_string_table.h"
 #include "convert/worksheet_grid.h"
 
 namespace convert {
@@ -26,7 +27,7 @@ std::size_t SheetDataStart(std::string_view text);
 // values into `grid`, which must be empty. Returns the last row number read (0 when none). The
 // first `quiet_rows` row reports are not passed on: an earlier scan of the part gave them.
 std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
-                            const std::vector<std::string>& shared_strings, SheetGrid& grid,
+                            const SharedStringTable& shared_strings, SheetGrid& grid,
                             IRowListener* listener, std::size_t quiet_rows = 0);
 
 class SheetStream;
@@ -48,7 +49,7 @@ struct StreamScan {
 // is held may have been cut, and the scan gives up (and says so), as it does for a part without
 // a sheetData tag. The row reports it passed on are counted.
 inline constexpr std::size_t kDefaultUnitRoom = 128 * 1024;
-StreamScan ScanSheetStream(SheetStream& stream, const std::vector<std::string>& shared_strings,
+StreamScan ScanSheetStream(SheetStream& stream, const SharedStringTable& shared_strings,
                            SheetGrid& grid, IRowListener* listener,
                            std::size_t unit_room = kDefaultUnitRoom);
 // The same scan writing CSV lines as it goes, with the shared strings `rows` was given;

@@ -19,7 +19,6 @@ struct GlobalState {
   TStringList SheetNameList;
   TStringList SlideEntryList;
   TStringList WorksheetEntryList;
-  TStringList SharedStringTable;
   TStringList ColumnLetterList;
   // The fixed parts as the selection asked for them: their stored names when the archive lists
   // them in another letter case.

@@ -29,10 +29,10 @@ inline void SharedStrings(const std::uint8_t* data, std::size_t size) {
   scanner.LoadFromBuffer(std::string_view(reinterpret_cast<const char*>(data), size));
   scanner.StartScan();
   scanner.SetNormalize(false);
-  std::vector<std::string> table;
-  convert::ReadSharedStrings(scanner, table);
+  convert::SharedStringTable table;
+  convert::ReadSharedStrings(scanner, table, size);
   std::size_t total = 0;
-  for (const std::string& entry : table) total += entry.size();
+  for (std::size_t k = 0; k < table.size(); ++k) total += table[k].size();
   FUZZ_REQUIRE(total <= size * 8 + 64);  // references can grow text, but never that much
   scanner.StartScan();
   scanner.SetNormalize(false);
@@ -87,7 +87,7 @@ inline void RowsAgainstGrid(std::string_view part, int columns, const std::strin
   platform::PendingFile out;  // a temporary file, never given a name: removed at the end
   if (out.Create(folder, ".xml") && out.Write(part) && out.Close()) {
     const std::string path = out.Path();
-    static const std::vector<std::string> kStrings = {"", "a,b", "q\"", "\xC2\xA0,x", "l\r\nf"};
+    static const convert::SharedStringTable kStrings({"", "a,b", "q\"", "\xC2\xA0,x", "l\r\nf"});
     const convert::CsvFieldTable fields(kStrings);
     const std::size_t stretch = 64 + seed % 300;
     const RowScan one = ScanIntoRows(path, folder, columns, fields, 1 << 16, std::nullopt);
@@ -124,7 +124,7 @@ inline void CellScan(const std::uint8_t* data, std::size_t size) {
     part = transcoded;
   }
   part = part.substr(0, part.find('\0'));
-  static const std::vector<std::string> kShared = {"", "a,b", "q\"", "\xC2\xA0,x", "l\r\nf"};
+  static const convert::SharedStringTable kShared({"", "a,b", "q\"", "\xC2\xA0,x", "l\r\nf"});
   convert::SheetDimension dimension = convert::ParseDimensionRef(ref);
   int columns = convert::DimensionColumns(dimension.column_letters);
   FUZZ_REQUIRE(columns >= 0 && columns <= convert::kMaxGridColumns);

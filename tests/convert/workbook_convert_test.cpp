@@ -348,7 +348,8 @@ TEST(WorkbookConvert, NoWorksheetsLeaveTheirStringsToTheFileOfUnplacedStrings) {
   book.Convert();
   EXPECT_EQ(book.console.text(), "");
   EXPECT_EQ(book.names, (std::vector<std::string>{"A"}));
-  EXPECT_EQ(book.shared, (std::vector<std::string>{"x"}));
+  ASSERT_EQ(book.shared.size(), 1u);
+  EXPECT_EQ(book.shared[0], "x");
   EXPECT_EQ(book.Read("[unplaced strings].csv"), "x,\r\n");
 }
 

@@ -78,7 +78,7 @@ class Workbook {
   convert::ConvertContext context{target_dir, error_log, scanner, console, files};
   std::vector<std::string> entries;
   std::vector<std::string> names;
-  std::vector<std::string> shared;
+  convert::SharedStringTable shared;
   convert::WorkbookLists lists{entries, names, shared};
 };
 

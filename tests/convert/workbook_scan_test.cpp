@@ -21,7 +21,7 @@ namespace {
 
 using convert::SheetGrid;
 
-const std::vector<std::string> kShared = {"zero", "one", "two", "three", "four"};
+const convert::SharedStringTable kShared({"zero", "one", "two", "three", "four"});
 
 // Scans a whole part and returns the CSV its grid gives.
 std::string CsvOfPart(std::string_view part, std::string_view dimension_letters) {

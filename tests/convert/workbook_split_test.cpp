@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::vector<std::string> kShared = {"zero", "one", "t,wo", "th\"ree"};
+const convert::SharedStringTable kShared({"zero", "one", "t,wo", "th\"ree"});
 
 struct RecordedRows : convert::IRowListener {
   std::vector<std::int64_t> rows;

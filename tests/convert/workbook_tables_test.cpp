@@ -13,14 +13,20 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+Strings TextsOf(const convert::SharedStringTable& table) {
+  Strings texts;
+  for (std::size_t k = 0; k < table.size(); ++k) texts.emplace_back(table[k]);
+  return texts;
+}
+
 Strings SharedOf(const std::string& body) {
   convert::TXmlParser scanner;
   scanner.LoadFromBuffer(workbook_test::kDeclaration + "<sst>" + body + "</sst>");
   scanner.StartScan();
   scanner.SetNormalize(false);
-  Strings table;
+  convert::SharedStringTable table;
   convert::ReadSharedStrings(scanner, table);
-  return table;
+  return TextsOf(table);
 }
 
 struct SharedCase {
@@ -56,6 +62,9 @@ TEST(WorkbookTables, SharedStrings) {
        {"p", "q"}},
       {"a string cut off before its end tag is dropped", "<si><t>a</t></si><si><t>b</t>", {"a"}},
       {"text outside t is not taken", "<si>loose<t>a</t></si>", {"a"}},
+      {"an empty-element si after a string cut off keeps the later text for the next si",
+       "<t>x</t><si/><si><t>y</t></si>",
+       {"", "xy"}},
   };
   for (const SharedCase& c : cases) EXPECT_EQ(SharedOf(c.body), c.table) << c.what;
 }
@@ -82,7 +91,7 @@ TEST(WorkbookTables, LoadFromTheTargetFolder) {
   convert::LoadSheetNames(book.context, book.names);
   convert::LoadSharedStrings(book.context, book.shared);
   EXPECT_EQ(book.names, (Strings{"A", "B"}));
-  EXPECT_EQ(book.shared, (Strings{"s0", "s1"}));
+  EXPECT_EQ(TextsOf(book.shared), (Strings{"s0", "s1"}));
   EXPECT_EQ(book.target_dir, book.folder.str() + "/");
   EXPECT_EQ(book.console.text(), "");
 }
@@ -90,7 +99,7 @@ TEST(WorkbookTables, LoadFromTheTargetFolder) {
 TEST(WorkbookTables, MissingPartsAreReportedAndLeaveEmptyLists) {
   workbook_test::Workbook book;
   book.names = {"stale"};
-  book.shared = {"stale"};
+  book.shared.Append("stale");
   convert::LoadSheetNames(book.context, book.names);
   convert::LoadSharedStrings(book.context, book.shared);
   EXPECT_TRUE(book.names.empty());

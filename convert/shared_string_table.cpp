@@ -1,0 +1,83 @@
+// The packed shared-string table.
+#include "convert/shared_string_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace convert {
+namespace {
+
+// Blocks are never smaller, and grow no larger, than these: few blocks for a large table, and no
+// block much larger than what is left to fill.
+constexpr std::size_t kSmallestBlock = std::size_t{64} << 10;
+constexpr std::size_t kLargestBlock = std::size_t{64} << 20;
+
+}  // namespace
+
+SharedStringTable::SharedStringTable(const std::vector<std::string>& strings) {
+  std::size_t bytes = 0;
+  for (const std::string& text : strings) bytes += text.size();
+  Reserve(strings.size(), bytes);
+  for (const std::string& text : strings) Append(text);
+}
+
+void SharedStringTable::Reserve(std::size_t count, std::size_t bytes) {
+  views_.reserve(count);
+  next_block_ = std::clamp(bytes, kSmallestBlock, kLargestBlock);
+}
+
+void SharedStringTable::MakeRoom(std::size_t more) {
+  if (!blocks_.empty()) {
+    const Block& last = blocks_.back();
+    if (last.capacity - last.used >= more) return;
+  }
+  const std::size_t open = blocks_.empty() ? 0 : blocks_.back().used - open_begin_;
+  Block block;
+  block.capacity = std::max(next_block_, open + more);
+  block.bytes = std::make_unique_for_overwrite<char[]>(block.capacity + kPadding);
+  std::memset(block.bytes.get() + block.capacity, 0, kPadding);
+  if (open > 0) {
+    std::memcpy(block.bytes.get(), blocks_.back().bytes.get() + open_begin_, open);
+    blocks_.back().used = open_begin_;
+  }
+  block.used = open;
+  open_begin_ = 0;
+  blocks_.push_back(std::move(block));
+  // The table outgrew its estimate: later blocks take as much again, up to the largest.
+  next_block_ = std::min(next_block_ * 2, kLargestBlock);
+}
+
+void SharedStringTable::AppendPiece(std::string_view piece) {
+  if (piece.empty()) return;
+  MakeRoom(piece.size());
+  Block& last = blocks_.back();
+  std::memcpy(last.bytes.get() + last.used, piece.data(), piece.size());
+  last.used += piece.size();
+}
+
+namespace {
+
+// Where empty strings point: readable for kPadding bytes, as every string is.
+constexpr char kNothing[SharedStringTable::kPadding] = {};
+
+}  // namespace
+
+void SharedStringTable::AppendEmpty() { views_.emplace_back(kNothing, 0); }
+
+void SharedStringTable::EndString() {
+  if (blocks_.empty()) {
+    AppendEmpty();
+    return;
+  }
+  Block& last = blocks_.back();
+  views_.emplace_back(last.bytes.get() + open_begin_, last.used - open_begin_);
+  open_begin_ = last.used;
+}
+
+void SharedStringTable::clear() {
+  blocks_.clear();
+  views_.clear();
+  open_begin_ = 0;
+}
+
+}  // namespace convert

@@ -125,8 +125,13 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
     if (!sheet_lost && !PartEndsWhole(path)) sheet_lost = true;
     // A sheet with a declared width is written line by line as it is scanned, into a file that
     // takes its name only when complete; one the lines cannot take is read again into a grid.
-    const bool by_rows = dimension_columns > 0 &&
-                         rows.Open(context.TargetDir, dimension_columns, context.csv_output_limit);
+    // A sheet without a declared width takes the width of the rows its first stretch holds: a
+    // later value beyond it sends the sheet to the grid, whose width is that of all its values,
+    // so the lines are the grid's whenever they are written.
+    const int line_width =
+        dimension_columns > 0 ? dimension_columns : WidestHeldColumn(stream.Held());
+    const bool by_rows =
+        line_width > 0 && rows.Open(context.TargetDir, line_width, context.csv_output_limit);
     // A grid has room for the declared rows at once: address space only, until rows fill it.
     const std::int64_t declared_rows = DimensionRows(dimensions[s].row_part);
     if (!by_rows && declared_rows > 0)

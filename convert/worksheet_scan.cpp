@@ -42,6 +42,30 @@ std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
   return scan.LastRow();
 }
 
+namespace {
+
+// Takes nothing but the widest column placed; every shared index counts, as the grid places an
+// index outside the table as an empty value.
+class WidestColumnSink {
+ public:
+  std::size_t SharedCount() const { return 0; }
+  bool PutShared(std::int64_t, int column, std::int64_t) { return Put(0, column, {}, true); }
+  bool Put(std::int64_t, int column, std::string_view, bool) {
+    widest = std::max(widest, column);
+    return true;
+  }
+  int widest = 0;
+};
+
+}  // namespace
+
+int WidestHeldColumn(std::string_view text) {
+  WidestColumnSink sink;
+  CellScanner scan(text, nullptr, 0, sink, nullptr, 0);
+  scan.Run(SheetDataStart(text));
+  return sink.widest;
+}
+
 std::size_t FindSheetDataStart(SheetStream& stream) {
   constexpr std::string_view kName = "sheetData";
   std::size_t pos = 0;

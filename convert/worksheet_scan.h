@@ -59,6 +59,10 @@ StreamScan ScanSheetStream(SheetStream& stream, CsvRowStream& rows, IRowListener
                            std::size_t unit_room = kDefaultUnitRoom,
                            std::uint64_t split_from = kSplitScanFrom);
 
+// The widest column a value is placed in by a scan of `text` alone (the first stretch of a part);
+// 0 when none is.
+int WidestHeldColumn(std::string_view text);
+
 // Ends a scanned grid: it keeps `last_row` rows, and its width is the wider of the dimension's
 // `dimension_columns` and the columns that received values.
 void FinishGrid(SheetGrid& grid, std::int64_t last_row, int dimension_columns);

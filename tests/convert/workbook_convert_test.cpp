@@ -73,6 +73,53 @@ TEST(WorkbookConvert, ValueLongerThanTheReadWindowIsKept) {
   EXPECT_EQ(book.console.text(), std::string(100, '.'));
 }
 
+// Without a dimension the lines take the width of the first stretch's rows; a wider value later
+// (past the first stretch), or no value in it at all, must still give every line the width of
+// all the sheet's values.
+TEST(WorkbookConvert, SheetWithoutDimensionTakesTheWidthOfAllItsValues) {
+  struct Case {
+    const char* what;
+    int empty_rows;     // rows with no value before the others
+    int widest_at_row;  // the row whose value lies in column E; 0: none does
+  };
+  const Case cases[] = {
+      {"every row as wide as the first", 0, 0},
+      {"a wider value past the first stretch", 0, 20000},
+      {"a wider value in the first row", 0, 1},
+      {"no value in the first stretch", 6000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workbook book;
+    book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"Free"}));
+    book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
+    std::string rows;
+    std::string expected;
+    const int width = c.widest_at_row > 0 ? 5 : 3;
+    for (int r = 1; r <= c.empty_rows; ++r) {
+      rows += "<row r=\"" + std::to_string(r) + "\" spans=\"1:3\" customHeight=\"1\"/>";
+      expected += std::string(static_cast<std::size_t>(width), ',') + "\r\n";
+    }
+    for (int r = c.empty_rows + 1; r <= c.empty_rows + 20000; ++r) {
+      const std::string n = std::to_string(r);
+      rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"C" + n +
+              "\" t=\"str\"><v>c</v></c>";
+      std::string line = n + ",,c,";
+      if (r == c.widest_at_row) {
+        rows += "<c r=\"E" + n + "\"><v>e</v></c>";
+        line += ",e,";
+      } else if (width == 5) {
+        line += ",,";
+      }
+      rows += "</row>";
+      expected += line + "\r\n";
+    }
+    book.AddSheet(1, SheetPart("", rows));
+    book.Convert();
+    EXPECT_TRUE(book.Read("Free.csv") == expected);
+  }
+}
+
 TEST(WorkbookConvert, OrderSortsShortNamesFirstIgnoringCase) {
   std::vector<std::string> entries = {"xl/worksheets/Sheet2.xml", "xl/worksheets/data.xml",
                                       "xl/worksheets/sheet10.xml", "xl/worksheets/sheet1.xml",

@@ -79,13 +79,14 @@ void OutputSlideText(ConvertContext& context, std::vector<std::string>& SlideEnt
   std::string pending;
   for (const std::string& entry : SlideEntryList) {
     const std::string part = context.TargetDir + entry;
-    if (!context.files.FileExists(part)) {
+    // Asked only when the part cannot be loaded: a deck of thousands of slides pays no look of
+    // its own per slide.
+    if (!context.XmlScanner.LoadFromFile(part) && !context.files.FileExists(part)) {
       // The part's name comes from the archive: its control bytes are shown escaped.
       missing_report.append(kSlideMissingText).append(platform::ShownName(part)).append(kLineEnd);
       continue;
     }
     // A part that cannot be read is an empty slide document: it prints nothing.
-    context.XmlScanner.LoadFromFile(part);
     WriteSlidePartText(context.XmlScanner, context.console, pending);
   }
   WriteClosingMarker(context.console);

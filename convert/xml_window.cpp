@@ -23,16 +23,29 @@ bool XmlWindow::Open(std::string_view path) { return Open(path, 0); }
 bool XmlWindow::Open(std::string_view path, std::uint64_t from) {
   ForgetDocument();
   if (!file_.Open(path)) return false;
-  file_size_ = file_.Size();
+  file_size_ = file_.SizeAtOpen();
   base_ = std::min(from, file_size_);
-  char mark[2];
-  if (from == 0 && file_.ReadAt(0, mark, sizeof mark) == 2 &&
-      platform::HasUtf16Mark(std::string_view(mark, sizeof mark))) {
+  if (from != 0) return true;
+  // The first piece is read at once: it tells a part written in UTF-16 by its mark without a
+  // read of its own, and holds a small part (a slide) whole.
+  constexpr std::size_t kFirstPiece = std::size_t{64} << 10;
+  const std::size_t first =
+      static_cast<std::size_t>(std::min<std::uint64_t>(file_size_, kFirstPiece));
+  Reserve(first, false);
+  const std::int64_t got = file_.ReadAt(0, buffer_.get(), first);
+  if (got < 0) {
+    read_failed_ = true;
+    buffer_[0] = '\0';
+    return true;
+  }
+  filled_ = static_cast<std::size_t>(got);
+  buffer_[filled_] = '\0';
+  if (platform::HasUtf16Mark(std::string_view(buffer_.get(), filled_))) {
     // A part written in UTF-16: held whole, as the UTF-8 that every reader of the window reads.
     std::string bytes(static_cast<std::size_t>(file_size_), '\0');
-    const std::int64_t got = file_.ReadAt(0, bytes.data(), bytes.size());
-    if (got < 0) return false;
-    bytes.resize(static_cast<std::size_t>(got));
+    const std::int64_t whole = file_.ReadAt(0, bytes.data(), bytes.size());
+    if (whole < 0) return false;
+    bytes.resize(static_cast<std::size_t>(whole));
     Assign(platform::Utf16ToUtf8(bytes));
     file_size_ = filled_;
   }

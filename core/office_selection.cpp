@@ -108,15 +108,13 @@ void TfrmMain::SelectOfficeEntries() {
 // folder and counts as one that cannot be deleted.
 bool TfrmMain::DeleteStaleCopies(const TStringList& names, bool workbook) {
   const std::string base = platform::IncludeTrailingDelimiter(state_.TargetDir);
-  for (const std::string& name : names) {
-    if (services_.files.RemoveFileBelow(base, name) != platform::RemoveOutcome::kRefused) continue;
-    services_.console.Write(
-        "Err: Failing to delete the existed file: " + platform::ShownName(base + name) +
-        ". Extracting has been terminated.\r\n");
-    if (workbook) state_.WorksheetEntryList.clear();
-    return false;
-  }
-  return true;
+  std::size_t refused = 0;
+  if (services_.files.RemoveFilesBelow(base, names, &refused)) return true;
+  services_.console.Write(
+      "Err: Failing to delete the existed file: " + platform::ShownName(base + names[refused]) +
+      ". Extracting has been terminated.\r\n");
+  if (workbook) state_.WorksheetEntryList.clear();
+  return false;
 }
 
 }  // namespace core

@@ -46,8 +46,9 @@ bool InputFile::Open(std::string_view path, int* error) {
     if (error) *error = refusal;
     return false;
   }
-  // Regular files ignore the flag; it is cleared so that nothing else sees it.
-  ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) & ~O_NONBLOCK);
+  size_at_open_ = static_cast<std::uint64_t>(st.st_size);
+  // Regular files ignore the flag; a device's reads must not see it.
+  if (S_ISBLK(st.st_mode)) ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) & ~O_NONBLOCK);
   return true;
 }
 
@@ -75,6 +76,7 @@ std::int64_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t c
 InputFile InputFile::Duplicate() const {
   InputFile copy;
   if (fd_.valid()) copy.fd_ = platform::Descriptor(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+  copy.size_at_open_ = size_at_open_;
   return copy;
 }
 

@@ -20,6 +20,8 @@ class InputFile {
   bool Open(std::string_view path, int* error = nullptr);
   bool IsOpen() const { return fd_.valid(); }
   std::uint64_t Size() const;  // size at the time of the call; 0 when unknown
+  // The size seen when the file was opened, without asking again.
+  std::uint64_t SizeAtOpen() const { return size_at_open_; }
   // Reads up to `count` bytes at `offset`; returns the number read (short at the end), -1 on error.
   std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
   int Descriptor() const { return fd_.get(); }
@@ -30,6 +32,7 @@ class InputFile {
 
  private:
   platform::Descriptor fd_;
+  std::uint64_t size_at_open_ = 0;
 };
 
 // Reads the whole file into `out`. False (and `out` empty) when it cannot be read, or when it

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -32,6 +33,19 @@ class IFileSystem {
   // reached only through a link is refused, as is one the system will not remove; a folder at
   // that name counts as absent.
   virtual RemoveOutcome RemoveFileBelow(std::string_view base, std::string_view relative) = 0;
+  // The same for every name in turn, stopping at the first that is refused; false, with its
+  // position in `refused`, then. The outcome of the last name looked at goes to `last`.
+  virtual bool RemoveFilesBelow(std::string_view base, const std::vector<std::string>& names,
+                                std::size_t* refused = nullptr, RemoveOutcome* last = nullptr) {
+    for (std::size_t index = 0; index < names.size(); ++index) {
+      const RemoveOutcome outcome = RemoveFileBelow(base, names[index]);
+      if (last != nullptr) *last = outcome;
+      if (outcome != RemoveOutcome::kRefused) continue;
+      if (refused != nullptr) *refused = index;
+      return false;
+    }
+    return true;
+  }
   virtual std::string CurrentFolder() = 0;  // without a trailing delimiter
   virtual bool SetCurrentFolder(std::string_view path) = 0;
   virtual DriveType GetDriveType(std::string_view drive) = 0;
@@ -47,6 +61,8 @@ class PosixFileSystem final : public IFileSystem {
   bool FolderExists(std::string_view path) override;
   bool CreateFolders(std::string_view path) override;
   RemoveOutcome RemoveFileBelow(std::string_view base, std::string_view relative) override;
+  bool RemoveFilesBelow(std::string_view base, const std::vector<std::string>& names,
+                        std::size_t* refused = nullptr, RemoveOutcome* last = nullptr) override;
   std::string CurrentFolder() override;
   bool SetCurrentFolder(std::string_view path) override;
   DriveType GetDriveType(std::string_view drive) override;

@@ -108,6 +108,26 @@ std::int64_t CopyFileRange(int input_fd, std::uint64_t offset, const Descriptor&
   return static_cast<std::int64_t>(done);
 }
 
+namespace {
+
+// The time of a local date and time, as mktime gives it, but through localtime_r, which reads the
+// zone once per run: mktime looks at the zone file again on every call, a system call for each
+// extracted entry. The offset is taken at the time found, so a date across a change of summer
+// time gets the offset in force then.
+bool LocalTimeToTime(std::tm tm, std::time_t& out) {
+  tm.tm_isdst = 0;
+  const std::time_t as_utc = ::timegm(&tm);
+  if (as_utc == static_cast<std::time_t>(-1)) return false;
+  std::tm local{};
+  if (::localtime_r(&as_utc, &local) == nullptr) return false;
+  const std::time_t first = as_utc - local.tm_gmtoff;
+  if (::localtime_r(&first, &local) == nullptr) return false;
+  out = as_utc - local.tm_gmtoff;
+  return true;
+}
+
+}  // namespace
+
 bool SetFileLocalTime(const Descriptor& file, int year, int month, int day, int hour, int minute,
                       int second) {
   std::tm tm{};
@@ -117,9 +137,8 @@ bool SetFileLocalTime(const Descriptor& file, int year, int month, int day, int 
   tm.tm_hour = hour;
   tm.tm_min = minute;
   tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  std::time_t t = std::mktime(&tm);
-  if (t == static_cast<std::time_t>(-1)) return false;
+  std::time_t t = 0;
+  if (!LocalTimeToTime(tm, t)) return false;
   struct timespec times[2];
   times[0].tv_sec = t;
   times[0].tv_nsec = 0;

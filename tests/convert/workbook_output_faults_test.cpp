@@ -35,13 +35,14 @@ std::string Rows(int n) {
 // A workbook of a long first sheet and a short second one, the long one's CSV already there.
 // The long sheet is scanned in one go: a failed write in the later half of a two-halves scan only
 // makes the first half's scan go on alone.
-void Prepare(Workbook& book, bool with_dimension) {
+void Prepare(Workbook& book, bool line_by_line) {
   book.context.split_scan_from = UINT64_MAX;
   book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"Long", "Short"}));
   book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
   // Lines go out in 64 KiB pieces: 0.8 MB of CSV takes a dozen writes that way, and one (of up to
   // 1 MiB) from a grid.
-  book.AddSheet(1, SheetPart(with_dimension ? "A1:J12000" : "", Rows(12000)));
+  // A declared width narrower than the values sends the sheet to the grid.
+  book.AddSheet(1, SheetPart(line_by_line ? "A1:J12000" : "A1:B12000", Rows(12000)));
   book.AddSheet(2, SheetPart("A1", "<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>"));
   book.Write("Long.csv", "earlier copy");
 }
@@ -55,18 +56,21 @@ std::vector<std::string> FilesIn(const Workbook& book) {
 }
 
 TEST(WorkbookOutputFaults, FailedWritesAndClosesAreReportedAndLeaveTheEarlierCopy) {
-  for (bool with_dimension : {true, false}) {
-    SCOPED_TRACE(with_dimension ? "written line by line" : "written from a grid");
-    // How many writes the two sheets take on this way.
+  for (bool line_by_line : {true, false}) {
+    SCOPED_TRACE(line_by_line ? "written line by line" : "written from a grid");
+    // How many writes and closes the two sheets take on this way (a sheet sent to the grid first
+    // closes the lines it gave up); the long sheet's file is the one closed before the last.
     int writes = 0;
+    int closes = 0;
     {
       Workbook book;
-      Prepare(book, with_dimension);
+      Prepare(book, line_by_line);
       FileFaults counting;
       book.Convert();
       writes = counting.Count(FileFaults::Call::kWrite);
+      closes = counting.Count(FileFaults::Call::kClose);
     }
-    ASSERT_GE(writes, with_dimension ? 10 : 2);  // the long sheet's pieces, the short sheet's one
+    ASSERT_GE(writes, line_by_line ? 10 : 2);  // the long sheet's pieces, the short sheet's one
     struct Case {
       const char* what;
       FileFaults::Plan plan;
@@ -78,10 +82,10 @@ TEST(WorkbookOutputFaults, FailedWritesAndClosesAreReportedAndLeaveTheEarlierCop
           Case{"its last write",
                {FileFaults::Call::kWrite, writes - 1, EDQUOT},
                "Disk quota exceeded"},
-          Case{"its close", {FileFaults::Call::kClose, 1, EIO}, "Input/output error"}}) {
+          Case{"its close", {FileFaults::Call::kClose, closes - 1, EIO}, "Input/output error"}}) {
       SCOPED_TRACE(c.what);
       Workbook book;
-      Prepare(book, with_dimension);
+      Prepare(book, line_by_line);
       {
         FileFaults faults(c.plan);
         book.Convert();
@@ -97,21 +101,21 @@ TEST(WorkbookOutputFaults, FailedWritesAndClosesAreReportedAndLeaveTheEarlierCop
 }
 
 TEST(WorkbookOutputFaults, SheetPastTheOutputLimitIsNotWritten) {
-  for (bool with_dimension : {true, false}) {
-    SCOPED_TRACE(with_dimension ? "written line by line" : "written from a grid");
+  for (bool line_by_line : {true, false}) {
+    SCOPED_TRACE(line_by_line ? "written line by line" : "written from a grid");
     std::string full;
     {
       Workbook book;
-      Prepare(book, with_dimension);
+      Prepare(book, line_by_line);
       book.Convert();
       full = book.Read("Long.csv");
     }
     Workbook book;
-    Prepare(book, with_dimension);
+    Prepare(book, line_by_line);
     book.context.csv_output_limit = full.size() - 1;
     book.Convert();
     // A grid knows its size before it writes; lines only know they passed the limit.
-    const std::string size = with_dimension
+    const std::string size = line_by_line
                                  ? "more than the limit of " + std::to_string(full.size() - 1)
                                  : std::to_string(full.size()) + " bytes, past the limit of " +
                                        std::to_string(full.size() - 1);
@@ -128,7 +132,7 @@ TEST(WorkbookOutputFaults, SheetPastTheOutputLimitIsNotWritten) {
 
     // At the limit exactly, the sheet is written.
     Workbook exact;
-    Prepare(exact, with_dimension);
+    Prepare(exact, line_by_line);
     exact.context.csv_output_limit = full.size();
     exact.Convert();
     EXPECT_TRUE(exact.Read("Long.csv") == full);

@@ -22,6 +22,7 @@ CsvFieldTable::CsvFieldTable(const SharedStringTable& strings) : strings_(string
   std::string field;
   for (std::size_t index = 0; index < strings.size(); ++index) {
     const std::string_view text = strings[index];
+    if (IsPlainCsvField(text)) continue;
     field.clear();
     AppendCsvField(text, field);
     if (field == text) continue;

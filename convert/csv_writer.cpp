@@ -51,8 +51,7 @@ const CsvFieldTable& NoSharedFields() {
 
 void AppendCsvField(std::string_view field, std::string& line) {
   // Nearly every field holds none of the four bytes that matter: one pass tells.
-  if (std::none_of(field.begin(), field.end(),
-                   [](char c) { return c == '"' || c == ',' || c == '\r' || c == '\n'; })) {
+  if (IsPlainCsvField(field)) {
     line.append(field);
     return;
   }

@@ -16,6 +16,12 @@ namespace convert {
 // Appends one field as written: quotes doubled; enclosed in quotes when it holds a comma, a
 // quote, CR or LF; no-break spaces dropped from fields that hold a comma or CR LF.
 void AppendCsvField(std::string_view field, std::string& line);
+// A field written as it stands: it holds none of the four bytes that call for quotes.
+inline bool IsPlainCsvField(std::string_view field) {
+  for (char c : field)
+    if (c == '"' || c == ',' || c == '\r' || c == '\n') return false;
+  return true;
+}
 // The whole file a grid gives, for tests and fuzzing.
 std::string GridToCsv(const SheetGrid& grid);
 // The run-time text for a failed creation's system error number.

@@ -463,9 +463,13 @@ class CellScanner {
 
   void InlineText() {
     if (SkipTag()) return;
-    std::string text;
-    AppendElementText(text);
-    if (!phonetic_) inline_text_ += text;
+    // A phonetic reading is read past, into a buffer kept for it, and left out.
+    if (phonetic_) {
+      phonetic_text_.clear();
+      AppendElementText(phonetic_text_);
+    } else {
+      AppendElementText(inline_text_);
+    }
   }
 
   void PlaceInline() {
@@ -550,6 +554,7 @@ class CellScanner {
   bool in_inline_ = false;
   bool phonetic_ = false;
   std::string inline_text_;
+  std::string phonetic_text_;
 };
 
 }  // namespace convert::cell_scan

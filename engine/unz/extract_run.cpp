@@ -17,6 +17,7 @@
 #include "engine/unz/spec_matcher.h"
 #include "platform/file_io.h"
 #include "platform/pending_file.h"
+#include "zipformat/read_ahead_source.h"
 #include "zipformat/records.h"
 
 namespace unz {
@@ -46,7 +47,8 @@ struct Placement {
 class Run {
  public:
   Run(const ByteSource& source, const RunSettings& settings, Reporter& reporter)
-      : source_(source),
+      : read_ahead_(source),
+        source_(read_ahead_),
         settings_(settings),
         reporter_(reporter),
         passwords_(settings.password, settings.password_request_count) {}
@@ -68,6 +70,8 @@ class Run {
                      std::string_view path, int write_error);
   void SetTimes(const platform::Descriptor& file, std::uint32_t dos_date_time);
 
+  // Headers and the data of small entries are read in windows; large reads go straight through.
+  zipformat::ReadAheadSource read_ahead_;
   const ByteSource& source_;
   const RunSettings& settings_;
   Reporter& reporter_;

@@ -25,24 +25,10 @@ import random
 import sys
 import zipfile
 
-DECL = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
-MAIN_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-REL_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-PKG_REL_NS = "http://schemas.openxmlformats.org/package/2006/relationships"
+from gen_workbook import DECL, MAIN_NS, PKG_REL_NS, REL_NS, ColumnName, Escape
+
 SYLLABLES = ["mar", "ten", "lo", "vik", "sa", "ro", "din", "ka", "bel", "tor", "an", "ne", "gu", "ster",
              "\u00e9l", "\u00fcr", "qua", "zo"]
-
-
-def ColumnName(number):
-    name = ""
-    while number:
-        number, rest = divmod(number - 1, 26)
-        name = chr(65 + rest) + name
-    return name
-
-
-def Escape(text):
-    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
 
 
 def Word(rng, syllables=3):

@@ -75,7 +75,7 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
   std::int64_t total_rows = 0;
   for (std::size_t s = 0; s < entries.size(); ++s) {
     std::string path = context.TargetDir + entries[s];
-    if (context.files.FileExists(path)) {
+    if (context.files.FileExists(path) && PartMayHoldDimension(path)) {
       context.XmlScanner.LoadFromFile(path);
       context.XmlScanner.StartScan();
       context.XmlScanner.SetNormalize(false);

@@ -2,10 +2,12 @@
 #include "convert/worksheet_dimension.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "convert/worksheet_grid.h"
 #include "convert/worksheet_progress.h"
 #include "convert/worksheet_text.h"
+#include "platform/file_io.h"
 #include "platform/text.h"
 
 namespace convert {
@@ -45,6 +47,26 @@ SheetDimension ReadSheetDimension(TXmlParser& scanner) {
       return ParseDimensionRef(scanner.AttrValue("ref"));
   }
   return {};
+}
+
+bool PartMayHoldDimension(const std::string& path) {
+  constexpr std::string_view kName = "dimension";
+  platform::InputFile file;
+  if (!file.Open(path)) return true;
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
+  std::string piece(kPiece + kName.size(), '\0');
+  std::size_t kept = 0;  // the end of the piece before, where the name may begin
+  for (std::uint64_t offset = 0;;) {
+    const std::int64_t got = file.ReadAt(offset, piece.data() + kept, kPiece);
+    if (got < 0) return true;
+    const std::string_view held(piece.data(), kept + static_cast<std::size_t>(got));
+    if (offset == 0 && platform::HasUtf16Mark(held)) return true;
+    if (held.find(kName) != std::string_view::npos) return true;
+    if (static_cast<std::size_t>(got) < kPiece) return false;
+    offset += static_cast<std::uint64_t>(got);
+    kept = std::min(held.size(), kName.size() - 1);
+    std::memmove(piece.data(), held.data() + held.size() - kept, kept);
+  }
 }
 
 int DimensionColumns(std::string_view column_letters) {

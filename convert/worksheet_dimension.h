@@ -18,6 +18,10 @@ struct SheetDimension {
 SheetDimension ParseDimensionRef(std::string_view ref);
 // Steps the loaded scanner to the first empty-element dimension tag and splits its ref.
 SheetDimension ReadSheetDimension(TXmlParser& scanner);
+// False when the part at `path` holds the bytes "dimension" nowhere, so the scanner would find no
+// dimension tag in it: a part without one is then not scanned to its end for nothing. True when it
+// may (a part written in UTF-16 always may), or when it cannot be read.
+bool PartMayHoldDimension(const std::string& path);
 // C: the column letters in bijective base 26, a letter of either case standing for 1 to 26 and
 // any other character for -1; clipped to 0 .. 18278 (ZZZ).
 int DimensionColumns(std::string_view column_letters);

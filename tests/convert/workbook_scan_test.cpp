@@ -278,6 +278,33 @@ TEST(WorkbookDimension, SplitsTheLastCellOfTheRange) {
             convert::DimensionRows("1000000000000000"));
 }
 
+// A part that holds the name nowhere is not scanned for a dimension; everywhere else it may be.
+TEST(WorkbookDimension, OnlyAPartWithoutTheNameIsPassedOver) {
+  const std::size_t piece = 64 << 10;
+  const std::string filler(piece - 4, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool may_hold;
+  };
+  const Case cases[] = {
+      {"near the start", "<worksheet><dimension ref=\"A1\"/>" + filler, true},
+      {"across the end of a read piece", filler + "<dimension ref=\"A1\"/>", true},
+      {"after a zero byte", filler + std::string(1, '\0') + "dimension", true},
+      {"written in UTF-16", std::string("\xFF\xFEx\0y\0", 6) + filler, true},
+      {"nowhere in a long part", filler + filler + filler, false},
+      {"nowhere in a short part", "<worksheet><sheetData/></worksheet>", false},
+      {"an empty part", "", false},
+  };
+  test_support::TempFolder folder;
+  for (const Case& c : cases) {
+    const std::string path = folder.Sub("part.xml");
+    test_support::WriteFileBytes(path, c.bytes);
+    EXPECT_EQ(convert::PartMayHoldDimension(path), c.may_hold) << c.what;
+  }
+  EXPECT_TRUE(convert::PartMayHoldDimension(folder.Sub("missing.xml")));
+}
+
 TEST(WorkbookGrid, ColumnTitlesRoundTrip) {
   EXPECT_EQ(convert::ColumnTitle(1), "A");
   EXPECT_EQ(convert::ColumnTitle(26), "Z");

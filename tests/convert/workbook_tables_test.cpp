@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,45 @@ TEST(WorkbookTables, PartsThatAreNotXmlGiveEmptyLists) {
   // The scanner reads past a byte-order mark; the strings are still there.
   EXPECT_EQ(book.shared.size(), 1u);
   EXPECT_EQ(book.console.text(), "");
+}
+
+// The packed table: strings built from pieces keep their texts when a block fills up and the
+// string being built moves to a new one, and every string can be read 16 bytes past its end.
+TEST(SharedStringTable, StringsSurviveTheMoveToANewBlock) {
+  convert::SharedStringTable table;
+  table.Reserve(0, 0);  // the smallest blocks, so the test crosses many
+  Strings expected;
+  // A string whose second piece does not fit in the first block: the first piece moves with it.
+  const std::string first(60000, 'p');
+  const std::string second(10000, 'q');
+  table.Append("before");
+  table.AppendPiece(first);
+  table.AppendPiece(second);
+  table.EndString();
+  expected = {"before", first + second};
+  for (int n = 0; n < 5000; ++n) {
+    std::string text;
+    for (int piece = 0; piece < n % 4; ++piece) {
+      const std::string part(static_cast<std::size_t>(7 + (n * 13 + piece * 5) % 60),
+                             static_cast<char>('a' + (n + piece) % 26));
+      table.AppendPiece(part);
+      text += part;
+    }
+    if (n % 7 == 0) {
+      table.AppendEmpty();  // an empty string between, the one being built left open
+      expected.emplace_back();
+    }
+    table.EndString();
+    expected.push_back(text);
+  }
+  ASSERT_EQ(table.size(), expected.size());
+  EXPECT_EQ(TextsOf(table), expected);
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    const std::string_view text = table[k];
+    char tail[convert::SharedStringTable::kPadding];
+    std::memcpy(tail, text.data() + text.size(),
+                sizeof tail);  // in bounds, as the sanitizer checks
+  }
 }
 
 }  // namespace

@@ -26,13 +26,6 @@ bool ReadExactly(const ByteSource& source, std::uint64_t offset, std::string& ou
   return got == static_cast<std::int64_t>(count);
 }
 
-bool IsNumber(std::string_view text, long long& value) {
-  std::int64_t parsed = 0;
-  if (!platform::ParseBoundedWhole(text, INT64_MAX / 10, parsed)) return false;
-  value = parsed;
-  return true;
-}
-
 [[noreturn]] void RaiseNoEndRecord(std::string_view path, bool set_start) {
   int disk = GuessDiskNumber(path);
   if (!set_start && disk > 0) throw ZipError(kMsgNthDisk, {static_cast<long long>(disk)});
@@ -54,13 +47,14 @@ int GuessDiskNumber(std::string_view path) {
   std::string_view name = platform::ExtractFileName(path);
   std::string_view ext = platform::ExtractFileExt(name);
   std::string upper_ext = platform::UpperCase(ext);
-  long long value = 0;
+  // At most three digits are read, so any whole number fits.
+  std::int64_t value = 0;
   if (upper_ext.size() >= 4 && upper_ext.compare(0, 2, ".Z") == 0 &&
-      IsNumber(upper_ext.substr(2, 2), value))
+      platform::ParseBoundedWhole(upper_ext.substr(2, 2), INT64_MAX, value))
     return static_cast<int>(value);
   std::string_view stem = name.substr(0, name.size() - ext.size());
   std::string_view last_three = stem.substr(stem.size() >= 3 ? stem.size() - 3 : 0);
-  if (IsNumber(last_three, value) && value <= 0xFFFF) return static_cast<int>(value);
+  if (platform::ParseBoundedWhole(last_three, 0xFFFF, value)) return static_cast<int>(value);
   return 0;
 }
 

@@ -25,7 +25,6 @@ CsvFieldTable::CsvFieldTable(const SharedStringTable& strings) : strings_(string
     if (IsPlainCsvField(text)) continue;
     field.clear();
     AppendCsvField(text, field);
-    if (field == text) continue;
     if (quoted_slot_.empty()) quoted_slot_.assign(strings.size(), kInPlace);
     quoted_slot_[index] = static_cast<std::uint32_t>(quoted_.size());
     quoted_.Append(field);

@@ -5,7 +5,6 @@
 
 #include "convert/convert_context.h"
 #include "convert/worksheet_text.h"
-#include "platform/file_io.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -95,7 +94,7 @@ void LoadSharedStrings(ConvertContext& context, SharedStringTable& SharedStringT
   scanner.LoadFromFile(path);
   scanner.StartScan();
   scanner.SetNormalize(false);
-  ReadSharedStrings(scanner, SharedStringTable, platform::FileSizeOf(path));
+  ReadSharedStrings(scanner, SharedStringTable, scanner.DocumentSize());
 }
 
 void LoadSheetNames(ConvertContext& context, std::vector<std::string>& SheetNameList) {

@@ -46,6 +46,8 @@ class TXmlParser {
   // byte after it; the previous document is discarded and normalisation is turned back on.
   // False (and an empty document) when it cannot be opened or read.
   bool LoadFromFile(std::string_view path);
+  // The loaded document's size in bytes, as seen when it was loaded.
+  std::uint64_t DocumentSize() const { return window_.FileSize(); }
   // For tests and fuzzing: takes the bytes as the document, with the same resets as a load.
   void LoadFromBuffer(std::string_view bytes);
   // Discards the document and gives its memory back, as loading an empty document would.

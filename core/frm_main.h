@@ -84,8 +84,6 @@ class TfrmMain {
   void DocsalvDispatch(std::string_view path);
   void BarezipDispatch(std::string_view path);
   void SelectOfficeEntries();
-  // `name` as the archive lists it, letter case aside.
-  std::string ListedPartName(const std::string& name) const;
   void SelectSpecifiedEntries();
   bool DeleteStaleCopies(const TStringList& names, bool workbook);
 

@@ -1,5 +1,8 @@
 // The head of the entry selection (both programs) and the Office selection of docsalv: the parts
 // the converters need, with stale copies removed from the target folder first.
+#include <utility>
+#include <vector>
+
 #include "core/entry_split.h"
 #include "core/frm_main.h"
 #include "platform/path.h"
@@ -15,18 +18,38 @@ constexpr std::string_view kNoArchiveOrTarget =
 
 }  // namespace
 
+namespace {
+
 // Part names are case-insensitive in the package format: a fixed part stored as
-// Word/Document.xml is requested, and read, by its stored name. An entry spelt exactly as asked
-// wins over one that differs in case; a part the listing lacks is still asked for by its name.
-std::string TfrmMain::ListedPartName(const std::string& name) const {
-  std::string found;
-  for (const archive::ZipDirEntry& entry : ZipArchive1.DirEntries()) {
-    const std::string recorded = SplitEntryName(entry.FileName).Recorded();
-    if (recorded == name) return recorded;
-    if (found.empty() && platform::SameTextIgnoringCase(recorded, name)) found = recorded;
+// Word/Document.xml is requested, and read, by its stored name. Offered the recorded names of
+// the listing, it keeps for each wanted name the entry spelt exactly as asked, else the first
+// that differs only in case; a part the listing lacks is still asked for by its own name.
+class FixedPartNames {
+ public:
+  explicit FixedPartNames(TStringList wanted)
+      : wanted_(std::move(wanted)), found_(wanted_.size()), exact_(wanted_.size(), false) {}
+  void Offer(const std::string& recorded) {
+    for (std::size_t k = 0; k < wanted_.size(); ++k) {
+      if (exact_[k]) continue;
+      if (recorded == wanted_[k]) {
+        found_[k] = recorded;
+        exact_[k] = true;
+      } else if (found_[k].empty() && platform::SameTextIgnoringCase(recorded, wanted_[k])) {
+        found_[k] = recorded;
+      }
+    }
   }
-  return found.empty() ? name : found;
-}
+  const std::string& operator[](std::size_t k) const {
+    return found_[k].empty() ? wanted_[k] : found_[k];
+  }
+
+ private:
+  TStringList wanted_;
+  TStringList found_;
+  std::vector<bool> exact_;
+};
+
+}  // namespace
 
 void TfrmMain::BeforeExtracting(std::string_view target_dir, bool with_dirs, bool overwrite,
                                 bool all_entries) {
@@ -60,13 +83,14 @@ void TfrmMain::SelectOfficeEntries() {
   TStringList selection;
   const std::string ext = platform::LowerCase(platform::ExtractFileExt(ZipFName));
 
-  state_.WordDocumentEntry = ListedPartName(platform::JoinPath({"word", "document.xml"}));
-  state_.SharedStringsEntry = ListedPartName(platform::JoinPath({"xl", "sharedStrings.xml"}));
-  state_.WorkbookEntry = ListedPartName(platform::JoinPath({"xl", "workbook.xml"}));
-
   if (ext == ".docx") {
-    selection.push_back(state_.WordDocumentEntry);
-    selection.push_back(ListedPartName(platform::JoinPath({"word", "_Rels", "document.xml.rels"})));
+    FixedPartNames fixed({platform::JoinPath({"word", "document.xml"}),
+                          platform::JoinPath({"word", "_Rels", "document.xml.rels"})});
+    for (const archive::ZipDirEntry& entry : ZipArchive1.DirEntries())
+      fixed.Offer(SplitEntryName(entry.FileName).Recorded());
+    state_.WordDocumentEntry = fixed[0];
+    selection.push_back(fixed[0]);
+    selection.push_back(fixed[1]);
     if (!DeleteStaleCopies(selection, false)) return;
   } else if (ext == ".pptx") {
     const std::string slides = platform::FolderName({"ppt", "slides"});
@@ -82,8 +106,11 @@ void TfrmMain::SelectOfficeEntries() {
     const std::string media = platform::FolderName({"xl", "media"});
     const std::string drawings = platform::FolderName({"xl", "drawings"});
     const std::string drawing_rels = platform::FolderName({"xl", "drawings", "_rels"});
+    FixedPartNames fixed({platform::JoinPath({"xl", "sharedStrings.xml"}),
+                          platform::JoinPath({"xl", "workbook.xml"})});
     for (const archive::ZipDirEntry& entry : ZipArchive1.DirEntries()) {
       EntrySplit split = SplitEntryName(entry.FileName);
+      fixed.Offer(split.Recorded());
       const std::string folder = platform::LowerCase(split.folder);
       if (folder == worksheets) {
         selection.push_back(split.Recorded());
@@ -93,6 +120,8 @@ void TfrmMain::SelectOfficeEntries() {
         selection.push_back(split.Recorded());
       }
     }
+    state_.SharedStringsEntry = fixed[0];
+    state_.WorkbookEntry = fixed[1];
     selection.push_back(state_.SharedStringsEntry);
     selection.push_back(state_.WorkbookEntry);
     if (!DeleteStaleCopies(selection, true)) return;

@@ -28,7 +28,10 @@ class InputFile {
   // A second handle on the same open file, for a reader that outlives this one; closed when the
   // file is not open or the system refuses.
   InputFile Duplicate() const;
-  void Close() { fd_.Reset(); }
+  void Close() {
+    fd_.Reset();
+    size_at_open_ = 0;
+  }
 
  private:
   platform::Descriptor fd_;

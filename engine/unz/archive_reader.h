@@ -7,14 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "zipformat/byte_source.h"
+#include "engine/unz/byte_source.h"
 
 namespace unz {
-
-// The engine reads archives through the byte sources the archive component's listing uses.
-using zipformat::ByteSource;
-using zipformat::FileSource;
-using zipformat::MemorySource;
 
 struct CentralEntry {
   // As the listing shows it: code page 437 names converted to UTF-8. A view into the names the

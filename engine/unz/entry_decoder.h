@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/unz/archive_reader.h"
+#include "engine/unz/byte_source.h"
 #include "engine/unz/entry_sink.h"
 #include "engine/unz/fast_inflate_library.h"
 #include "engine/unz/reporter.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/unz/archive_reader.h"
+#include "engine/unz/byte_source.h"
 #include "engine/unz/reporter.h"
 
 namespace unz {

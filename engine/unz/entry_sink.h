@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/pending_file.h"
 
@@ -24,6 +25,19 @@ class EntrySink {
 class DiscardSink final : public EntrySink {
  public:
   bool Write(const std::uint8_t*, std::size_t) override { return true; }
+};
+
+// Keeps the bytes, for a file that is written elsewhere.
+class MemorySink final : public EntrySink {
+ public:
+  explicit MemorySink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  bool Write(const std::uint8_t* data, std::size_t count) override {
+    bytes_.insert(bytes_.end(), data, data + count);
+    return true;
+  }
+
+ private:
+  std::vector<std::uint8_t>& bytes_;
 };
 
 // Writes into a file that takes the entry's name only once it is complete.

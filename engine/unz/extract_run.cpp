@@ -3,13 +3,18 @@
 #include "engine/unz/extract_run.h"
 
 #include <algorithm>
+#include <deque>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <unordered_set>
 
 #include "engine/unz/archive_reader.h"
 #include "engine/unz/entry_bounds.h"
 #include "engine/unz/entry_decoder.h"
 #include "engine/unz/entry_name.h"
+#include "engine/unz/file_finisher.h"
 #include "engine/unz/local_header_index.h"
 #include "engine/unz/messages.h"
 #include "engine/unz/output_folder.h"
@@ -27,6 +32,11 @@ constexpr std::uint32_t kUnixHost = 3;
 constexpr std::uint32_t kUnixTypeMask = 0170000;
 constexpr std::uint32_t kUnixLink = 0120000;
 constexpr std::size_t kCopyScratch = 1u << 20;
+// Entries up to this size are decoded into memory and their files finished on a second thread.
+constexpr std::uint64_t kFinishBehindUpTo = std::uint64_t{1} << 20;
+// Files being finished at once: each is listed for removal on termination, a list of a few dozen.
+constexpr std::size_t kMaxUnfinished = 16;
+constexpr std::uint64_t kMaxUnfinishedBytes = std::uint64_t{16} << 20;
 
 bool IsLinkEntry(const CentralEntry& e) {
   return e.host_system == kUnixHost && ((e.external_attributes >> 16) & kUnixTypeMask) == kUnixLink;
@@ -56,8 +66,19 @@ class Run {
   std::int32_t Execute();
 
  private:
-  // True when the entry's data were decoded (fully or in part).
+  // True when the entry's data were decoded (fully or in part); false when they were not, or
+  // when its file is being finished on the second thread (counted when it is).
   bool ExtractOne(std::size_t index);
+  // Hands the entry's file to the second thread when it is small and one can be had; false when
+  // the entry is to be written here.
+  bool FinishBehind(std::size_t index, const Placement& place, const DecodeRequest& request,
+                    std::unique_ptr<platform::PendingFile>& file,
+                    std::shared_ptr<const platform::Descriptor> folder, std::string path);
+  // Reports the outcome of each file finished on the second thread, oldest first, then the
+  // reports held back behind it; waits while more than `left` files are unfinished.
+  void Collect(std::size_t left);
+  void CollectFinished() { Collect(std::numeric_limits<std::size_t>::max()); }
+  void CollectAll() { Collect(0); }
   void Skip(std::int32_t code, const std::string& message, std::string_view name) {
     reporter_.Message(code, message);
     reporter_.Skipped(code, name);
@@ -68,7 +89,16 @@ class Run {
   bool Place(std::size_t index, Placement& place);
   bool ReportOutcome(const CentralEntry& e, const Placement& place, const DecodeResult& result,
                      std::string_view path, int write_error);
-  void SetTimes(const platform::Descriptor& file, std::uint32_t dos_date_time);
+
+  // An entry whose file is being finished on the second thread, and the reports that came after
+  // it, held back until its outcome is known.
+  struct Unfinished {
+    std::size_t index;
+    Placement place;
+    DecodeResult result;
+    std::string path;
+    std::vector<Reporter::Held> after;
+  };
 
   // Headers and the data of small entries are read in windows; large reads go straight through.
   zipformat::ReadAheadSource read_ahead_;
@@ -85,6 +115,10 @@ class Run {
   LocalHeaderIndex local_headers_;
   std::unordered_set<std::uint64_t> claimed_starts_;  // shared starts an entry took
   std::size_t relocated_ = 0;  // entries read from a local header their record did not point at
+  std::int32_t extracted_ = 0;
+  std::optional<FileFinisher> finisher_;
+  bool finisher_refused_ = false;  // no second thread to be had
+  std::deque<Unfinished> unfinished_;
 };
 
 std::int32_t Run::Execute() {
@@ -154,16 +188,17 @@ std::int32_t Run::Execute() {
     copy_scratch_ = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyScratch);
   }
 
-  std::int32_t extracted = 0;
   for (std::size_t index : selected) {
-    if (ExtractOne(index)) ++extracted;
+    CollectFinished();
+    if (ExtractOne(index)) ++extracted_;
   }
+  CollectAll();
   if (relocated_ > 0) {
     reporter_.Message(kErrDirectory,
                       messages::Recovered(settings_.archive_name, relocated_, false));
   }
   reporter_.EndOfBatch();
-  return extracted;
+  return extracted_;
 }
 
 bool Run::ExtractOne(std::size_t index) {
@@ -191,6 +226,7 @@ bool Run::ExtractOne(std::size_t index) {
   std::uint64_t data_offset = place.data_offset;
   std::uint64_t available = place.available;
   if (place.flags & zipformat::kFlagEncrypted) {
+    CollectAll();  // a password may be asked for
     std::uint8_t header[kCipherHeaderSize];
     if (available < kCipherHeaderSize || source_.ReadAt(data_offset, header, sizeof header) !=
                                              static_cast<std::int64_t>(sizeof header)) {
@@ -225,7 +261,7 @@ bool Run::ExtractOne(std::size_t index) {
 
   std::string failed;
   int error = 0;
-  const platform::Descriptor* folder = output_.Walk(split_.folders, failed, &error);
+  std::shared_ptr<const platform::Descriptor> folder = output_.Walk(split_.folders, failed, &error);
   if (folder == nullptr) {
     reporter_.Message(kInfo, messages::CheckdirError(failed, e.name));
     reporter_.Skipped(kErrFolder, e.name);
@@ -235,8 +271,19 @@ bool Run::ExtractOne(std::size_t index) {
   // Where the name is free the entry is made there at once; where something stands there, the
   // entry is written beside it and takes the name only when complete, so the file that stood
   // there, and any hard link to it, keeps its content until then.
-  platform::PendingFile file;
-  const platform::PendingFile::AtName made = file.CreateAtFreeName(*folder, split_.file, &error);
+  auto owned_file = std::make_unique<platform::PendingFile>();
+  platform::PendingFile& file = *owned_file;
+  platform::PendingFile::AtName made = file.CreateAtFreeName(*folder, split_.file, &error);
+  if (made == platform::PendingFile::AtName::kTaken && !unfinished_.empty()) {
+    // An earlier entry of the same name may still be on its way, or be removed when its write
+    // fails: decide on what stands there once it is settled.
+    CollectAll();
+    made = file.CreateAtFreeName(*folder, split_.file, &error);
+  }
+  if (made == platform::PendingFile::AtName::kCreated &&
+      FinishBehind(index, place, request, owned_file, folder, path))
+    return false;
+  CollectAll();  // progress of an entry written here is reported as it goes
   if (made == platform::PendingFile::AtName::kFailed) {
     Skip(kErrWrite, messages::CannotCreate(path, platform::SystemErrorText(error)), e.name);
     return false;
@@ -269,13 +316,68 @@ bool Run::ExtractOne(std::size_t index) {
     file.Abandon();
     return ReportOutcome(e, place, result, path, write_error);
   }
-  SetTimes(file.file(), e.dos_date_time);
+  SetEntryTime(file.file(), e.dos_date_time);
   if (!file.Commit(split_.file)) {
     DecodeResult unwritten = result;
     unwritten.fault = DecodeFault::kWriteFailed;
     return ReportOutcome(e, place, unwritten, path, file.error());
   }
   return ReportOutcome(e, place, result, path, 0);
+}
+
+bool Run::FinishBehind(std::size_t index, const Placement& place, const DecodeRequest& request,
+                       std::unique_ptr<platform::PendingFile>& file,
+                       std::shared_ptr<const platform::Descriptor> folder, std::string path) {
+  if (request.declared_size > kFinishBehindUpTo || finisher_refused_) return false;
+  if (!finisher_) {
+    try {
+      if (FileFinisher::WorthIt()) finisher_.emplace();
+    } catch (const std::system_error&) {
+      // No thread to be had: every file is written here.
+    }
+    if (!finisher_) {
+      finisher_refused_ = true;
+      return false;
+    }
+  }
+  const CentralEntry& e = dir_.entries[index];
+  FileFinisher::Job job;
+  job.bytes.reserve(static_cast<std::size_t>(request.declared_size));
+  MemorySink sink(job.bytes);
+  const DecodeResult result = decoder_.Decode(source_, request, sink, reporter_);
+  if (result.fault == DecodeFault::kReadFailed) {
+    // Nothing worth a file: settled here, as it would be for a file written here.
+    file->Abandon();
+    CollectAll();
+    if (ReportOutcome(e, place, result, path, 0)) ++extracted_;
+    return true;
+  }
+  Collect(kMaxUnfinished - 1);
+  while (!unfinished_.empty() &&
+         finisher_->bytes_unfinished() + job.bytes.size() > kMaxUnfinishedBytes)
+    Collect(unfinished_.size() - 1);
+  job.file = std::move(file);
+  job.folder = std::move(folder);
+  job.name = split_.file;
+  job.dos_date_time = e.dos_date_time;
+  unfinished_.push_back(Unfinished{index, place, result, std::move(path), {}});
+  finisher_->Post(std::move(job));
+  reporter_.HoldInto(&unfinished_.back().after);
+  return true;
+}
+
+void Run::Collect(std::size_t left) {
+  int error = 0;
+  while (!unfinished_.empty() && finisher_->TakeOldest(unfinished_.size() > left, error)) {
+    Unfinished done = std::move(unfinished_.front());
+    unfinished_.pop_front();
+    reporter_.HoldInto(nullptr);
+    DecodeResult result = done.result;
+    if (error != 0) result.fault = DecodeFault::kWriteFailed;
+    if (ReportOutcome(dir_.entries[done.index], done.place, result, done.path, error)) ++extracted_;
+    reporter_.SendHeld(done.after);
+    if (!unfinished_.empty()) reporter_.HoldInto(&unfinished_.back().after);
+  }
 }
 
 bool Run::Place(std::size_t index, Placement& place) {
@@ -364,17 +466,6 @@ bool Run::ReportOutcome(const CentralEntry& e, const Placement& place, const Dec
       return false;
   }
   return false;
-}
-
-void Run::SetTimes(const platform::Descriptor& file, std::uint32_t dos_date_time) {
-  const int second = static_cast<int>((dos_date_time & 0x1F) * 2);
-  const int minute = static_cast<int>((dos_date_time >> 5) & 0x3F);
-  const int hour = static_cast<int>((dos_date_time >> 11) & 0x1F);
-  const int day = static_cast<int>((dos_date_time >> 16) & 0x1F);
-  const int month = static_cast<int>((dos_date_time >> 21) & 0x0F);
-  const int year = static_cast<int>((dos_date_time >> 25) & 0x7F) + 1980;
-  if (day == 0 || month == 0) return;  // no time stored
-  platform::SetFileLocalTime(file, year, month, day, hour, minute, second);
 }
 
 }  // namespace

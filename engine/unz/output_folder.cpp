@@ -3,6 +3,7 @@
 #include "engine/unz/output_folder.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/path.h"
 
@@ -12,12 +13,15 @@ bool OutputFolder::Open(std::string_view base, int* error) {
   base_name_.assign(base);
   names_.clear();
   chain_.clear();
-  base_ = platform::OpenBaseFolder(base, error);
-  return base_.valid();
+  base_.reset();
+  platform::Descriptor opened = platform::OpenBaseFolder(base, error);
+  if (!opened.valid()) return false;
+  base_ = std::make_shared<const platform::Descriptor>(std::move(opened));
+  return true;
 }
 
-const platform::Descriptor* OutputFolder::Walk(const std::vector<std::string_view>& folders,
-                                               std::string& failed, int* error) {
+std::shared_ptr<const platform::Descriptor> OutputFolder::Walk(
+    const std::vector<std::string_view>& folders, std::string& failed, int* error) {
   std::size_t common = 0;
   while (common < folders.size() && common < names_.size() && names_[common] == folders[common]) {
     ++common;
@@ -30,7 +34,7 @@ const platform::Descriptor* OutputFolder::Walk(const std::vector<std::string_vie
     return nullptr;
   }
   for (std::size_t i = common; i < folders.size(); ++i) {
-    const platform::Descriptor& parent = i == 0 ? base_ : chain_[i - 1];
+    const platform::Descriptor& parent = i == 0 ? *base_ : *chain_[i - 1];
     platform::Descriptor next = platform::OpenOrCreateChildFolder(parent, folders[i], error);
     if (!next.valid()) {
       std::vector<std::string_view> made(folders.begin(),
@@ -39,9 +43,9 @@ const platform::Descriptor* OutputFolder::Walk(const std::vector<std::string_vie
       return nullptr;
     }
     names_.emplace_back(folders[i]);
-    chain_.push_back(std::move(next));
+    chain_.push_back(std::make_shared<const platform::Descriptor>(std::move(next)));
   }
-  return folders.empty() ? &base_ : &chain_.back();
+  return folders.empty() ? base_ : chain_.back();
 }
 
 std::string OutputFolder::DisplayPath(const std::vector<std::string_view>& folders,

@@ -1,6 +1,8 @@
 // The target folder of a run and the chain of folders below it that the last entry used; entries
-// of one folder usually follow each other, so the chain is reused instead of reopened.
+// of one folder usually follow each other, so the chain is reused instead of reopened. A folder
+// stays open while a file being finished on another thread still holds it.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +17,8 @@ class OutputFolder {
   bool Open(std::string_view base, int* error);
   // Opens, creating where missing, the folders below the base; null on failure, with
   // `failed` set to the display path of the folder that could not be made.
-  const platform::Descriptor* Walk(const std::vector<std::string_view>& folders,
-                                   std::string& failed, int* error);
+  std::shared_ptr<const platform::Descriptor> Walk(const std::vector<std::string_view>& folders,
+                                                   std::string& failed, int* error);
   // The path shown in messages for a file in `folders`.
   std::string DisplayPath(const std::vector<std::string_view>& folders,
                           std::string_view file) const;
@@ -25,9 +27,9 @@ class OutputFolder {
 
  private:
   std::string base_name_;
-  platform::Descriptor base_;
+  std::shared_ptr<const platform::Descriptor> base_;
   std::vector<std::string> names_;
-  std::vector<platform::Descriptor> chain_;
+  std::vector<std::shared_ptr<const platform::Descriptor>> chain_;
 };
 
 }  // namespace unz

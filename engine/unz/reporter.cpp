@@ -18,6 +18,10 @@ std::uint32_t Clamp32(std::uint64_t value) {
 int Reporter::Send(std::int32_t action, std::int32_t code, std::uint64_t size,
                    std::string_view text) {
   if (callback_ == nullptr) return 0;
+  if (held_ != nullptr) {
+    held_->push_back(Held{action, code, size, std::string(text)});
+    return 0;
+  }
   std::memset(&record_, 0, sizeof record_);
   record_.caller = caller_;
   record_.version = UNZENGINE_VERSION;
@@ -46,6 +50,10 @@ void Reporter::TotalFiles(std::uint64_t count) { Send(kUnzActionTotalFiles, 0, c
 void Reporter::TotalSize(std::uint64_t bytes) { Send(kUnzActionTotalSize, 0, bytes, {}); }
 void Reporter::Skipped(std::int32_t reason, std::string_view name) {
   Send(kUnzActionSkipped, reason, 0, platform::ShownName(name));
+}
+
+void Reporter::SendHeld(const std::vector<Held>& list) {
+  for (const Held& report : list) Send(report.action, report.code, report.size, report.text);
 }
 
 Reporter::PasswordAnswer Reporter::AskPassword(std::string_view entry, std::uint32_t repeat_count) {

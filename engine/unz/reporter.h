@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/include/unzengine.h"
 
@@ -28,11 +29,25 @@ class Reporter {
   PasswordAnswer AskPassword(std::string_view entry, std::uint32_t repeat_count);
   bool CanAsk() const { return callback_ != nullptr; }
 
+  // A report kept back, to be sent later in its place.
+  struct Held {
+    std::int32_t action;
+    std::int32_t code;
+    std::uint64_t size;
+    std::string text;
+  };
+  // While `list` is set, reports are appended to it instead of being sent: the outcome of an entry
+  // still being finished elsewhere must reach the caller before the reports that follow it.
+  // A password is never asked while reports are held.
+  void HoldInto(std::vector<Held>* list) { held_ = list; }
+  void SendHeld(const std::vector<Held>& list);
+
  private:
   int Send(std::int32_t action, std::int32_t code, std::uint64_t size, std::string_view text);
   UnzCallbackFn callback_;
   void* caller_;
   UnzCallbackRecord record_{};
+  std::vector<Held>* held_ = nullptr;
 };
 
 }  // namespace unz

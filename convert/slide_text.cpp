@@ -1,7 +1,11 @@
 // OutputSlideText: the text of every slide paragraph in slide order, between the marker lines,
 // with the slides whose part is missing reported after them.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "convert/convert_context.h"
@@ -15,6 +19,51 @@ namespace convert {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Decks this long are printed by two threads, where the machine has a second core: a deck's time
+// goes to opening and reading thousands of small files, a few system calls each, and a second
+// thread pays for itself after a few dozen.
+constexpr std::size_t kSecondThreadFrom = 64;
+
+// Keeps the pieces written to it, to be written in the same pieces later.
+class HeldConsole final : public platform::IConsole {
+ public:
+  void Write(std::string_view text) override { pieces_.emplace_back(text); }
+  void Flush() override {}
+  void WriteTo(platform::IConsole& console) const {
+    for (const std::string& piece : pieces_) console.Write(piece);
+  }
+
+ private:
+  std::vector<std::string> pieces_;
+};
+
+// Prints the slides from `first` up to `end`; the positions of the parts that could not be
+// loaded are added to `unloaded`, for the caller to tell a missing part from an unreadable one.
+void PrintSlides(TXmlParser& scanner, platform::IConsole& console,
+                 const std::vector<std::string>& parts, std::size_t first, std::size_t end,
+                 std::vector<std::size_t>& unloaded) {
+  std::string pending;
+  for (std::size_t position = first; position < end; ++position) {
+    if (!scanner.LoadFromFile(parts[position])) {
+      unloaded.push_back(position);
+      continue;
+    }
+    WriteSlidePartText(scanner, console, pending);
+  }
+}
+
+// The second half of a long deck, printed on a second thread into held pieces.
+struct SecondHalf {
+  explicit SecondHalf(const std::vector<std::string>& parts, std::size_t first)
+      : thread([this, &parts, first] {
+          PrintSlides(scanner, held, parts, first, parts.size(), unloaded);
+        }) {}
+  TXmlParser scanner;
+  HeldConsole held;
+  std::vector<std::size_t> unloaded;
+  std::jthread thread;  // last: started once the members it uses are made
+};
 
 }  // namespace
 
@@ -74,20 +123,37 @@ void OutputSlideText(ConvertContext& context, std::vector<std::string>& SlideEnt
   if (SlideEntryList.empty()) return;
   OrderPartEntries(SlideEntryList);
 
-  WriteOpeningMarker(context.console);
-  std::string missing_report;
-  std::string pending;
-  for (const std::string& entry : SlideEntryList) {
-    const std::string part = context.TargetDir + entry;
-    // Asked only when the part cannot be loaded: a deck of thousands of slides pays no look of
-    // its own per slide.
-    if (!context.XmlScanner.LoadFromFile(part) && !context.files.FileExists(part)) {
-      // The part's name comes from the archive: its control bytes are shown escaped.
-      missing_report.append(kSlideMissingText).append(platform::ShownName(part)).append(kLineEnd);
-      continue;
+  std::vector<std::string> parts;
+  parts.reserve(SlideEntryList.size());
+  for (const std::string& entry : SlideEntryList) parts.push_back(context.TargetDir + entry);
+  std::size_t half = parts.size();
+  std::optional<SecondHalf> second;
+  if (parts.size() >= kSecondThreadFrom && std::thread::hardware_concurrency() >= 2) {
+    try {
+      second.emplace(parts, parts.size() / 2);
+      half = parts.size() / 2;
+    } catch (const std::system_error&) {
+      second.reset();  // no thread to be had: this thread prints every slide
     }
-    // A part that cannot be read is an empty slide document: it prints nothing.
-    WriteSlidePartText(context.XmlScanner, context.console, pending);
+  }
+
+  WriteOpeningMarker(context.console);
+  std::vector<std::size_t> unloaded;
+  PrintSlides(context.XmlScanner, context.console, parts, 0, half, unloaded);
+  if (second) {
+    second->thread.join();
+    second->held.WriteTo(context.console);
+    unloaded.insert(unloaded.end(), second->unloaded.begin(), second->unloaded.end());
+  }
+  // Whether a part that could not be loaded is there at all is asked only then: a deck of
+  // thousands of slides pays no look of its own per slide. One that is there but cannot be read
+  // is an empty slide document: it prints nothing.
+  std::string missing_report;
+  for (const std::size_t position : unloaded) {
+    const std::string& part = parts[position];
+    if (context.files.FileExists(part)) continue;
+    // The part's name comes from the archive: its control bytes are shown escaped.
+    missing_report.append(kSlideMissingText).append(platform::ShownName(part)).append(kLineEnd);
   }
   WriteClosingMarker(context.console);
   if (!missing_report.empty()) context.console.Write(missing_report);

@@ -235,4 +235,44 @@ TEST_F(SlideTextTest, PendingTextDoesNotCarryIntoTheNextSlide) {
   EXPECT_EQ(Run(entries), kOpen + "\r\ncut\r\n\r\nb\r\n" + kClose);
 }
 
+TEST_F(SlideTextTest, ALongDeckPrintsAsOneThreadWouldPrintIt) {
+  // Long decks are loaded by two threads; slides missing, empty, cut off or unreadable at odd and
+  // even places must print, and be reported, exactly in slide order all the same.
+  std::vector<std::string> entries;
+  std::vector<std::string> names;
+  for (int n = 1; n <= 150; ++n) {
+    const std::string name = "slide" + std::to_string(n) + ".xml";
+    names.push_back(name);
+    entries.push_back(Entry(name));
+    if (n % 7 == 0) continue;  // missing
+    if (n == 76) {
+      std::filesystem::create_directories(folder_.path() / "ppt" / "slides" / name);
+    } else if (n == 33) {
+      WriteSlide(name, "");
+    } else if (n == 50) {
+      WriteSlide(name, "<a:p><a:r><a:t>cut");
+    } else {
+      WriteSlide(name, SlidePart(Para("Slide " + std::to_string(n)) + Para("more")));
+    }
+  }
+  convert::OrderPartEntries(names);
+  std::string expected = kOpen;
+  std::string missing;
+  for (const std::string& name : names) {
+    const int n = std::stoi(name.substr(5));
+    if (n % 7 == 0 || n == 76) {
+      missing += kMissing + folder_.str() + "/" + Entry(name) + "\r\n";
+    } else if (n == 50) {
+      expected += "\r\ncut\r\n";
+    } else if (n != 33) {
+      expected += "\r\nSlide " + std::to_string(n) + "\r\nmore\r\n";
+    }
+  }
+  expected += kClose + missing;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::string> given = entries;
+    EXPECT_EQ(Run(given), expected) << "round " << round;
+  }
+}
+
 }  // namespace

@@ -118,6 +118,7 @@ class Run {
   std::int32_t extracted_ = 0;
   std::optional<FileFinisher> finisher_;
   bool finisher_refused_ = false;  // no second thread to be had
+  std::size_t small_entries_ = 0;
   std::deque<Unfinished> unfinished_;
 };
 
@@ -328,7 +329,9 @@ bool Run::ExtractOne(std::size_t index) {
 bool Run::FinishBehind(std::size_t index, const Placement& place, const DecodeRequest& request,
                        std::unique_ptr<platform::PendingFile>& file,
                        std::shared_ptr<const platform::Descriptor> folder, std::string path) {
-  if (request.declared_size > kFinishBehindUpTo || finisher_refused_) return false;
+  if (request.declared_size > kFinishBehindUpTo || finisher_refused_ ||
+      ++small_entries_ <= FileFinisher::kWrittenHereFirst)
+    return false;
   if (!finisher_) {
     try {
       if (FileFinisher::WorthIt()) finisher_.emplace();

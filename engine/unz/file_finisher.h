@@ -29,6 +29,9 @@ class FileFinisher {
 
   // Whether a second thread is worth having: where the machine has a second core.
   static bool WorthIt();
+  // A run's first small entries are written by the run itself: a document of a few parts would
+  // pay for a thread it has no use for.
+  static constexpr std::size_t kWrittenHereFirst = 8;
 
   // Throws std::system_error when no thread can be started.
   FileFinisher();

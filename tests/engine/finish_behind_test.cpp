@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/unz/file_finisher.h"
 #include "engine/unz/messages.h"
 #include "tests/engine/engine_harness.h"
 #include "tests/support/file_faults.h"
@@ -49,16 +50,23 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 }
 
 TEST(EngineFinishBehind, ReportsComeInEntryOrderWhateverTheOutcome) {
+  // A run's first few small files are written by the run itself; the cases come after them.
+  std::vector<ZipEntrySpec> entries;
+  const std::size_t lead = unz::FileFinisher::kWrittenHereFirst;
+  for (std::size_t i = 0; i < lead; ++i)
+    entries.push_back(Entry("lead/" + std::to_string(i) + ".txt", "x"));
   ZipEntrySpec bad_crc = Entry("b.txt", "beta");
   bad_crc.stored_crc = 0x12345678;
-  const std::string archive = ZipBytes(
-      {Entry("a.txt", "alpha"), bad_crc, Entry("../evil.txt", "no"), Entry("c.txt", "gamma"),
-       Entry("c.txt", "gamma again"), Entry("d.txt", "delta"), Entry("e.txt", "epsilon")});
+  for (const ZipEntrySpec& e :
+       {Entry("a.txt", "alpha"), bad_crc, Entry("../evil.txt", "no"), Entry("c.txt", "gamma"),
+        Entry("c.txt", "gamma again"), Entry("d.txt", "delta"), Entry("e.txt", "epsilon")})
+    entries.push_back(e);
+  const std::string archive = ZipBytes(entries);
   const std::string new_file = std::to_string(kUnzActionNewFile) + " 0 ";
   struct Case {
     const char* what;
     bool overwrite;
-    int failing_write;  // 1-based among the files' writes; 0 for none
+    int failing_write;  // 1-based among the writes of the files after the lead; 0 for none
     std::int32_t extracted;
     std::vector<std::string> c_and_d;  // reports from the first c.txt to d.txt's outcome
     std::vector<std::string> files;
@@ -94,21 +102,24 @@ TEST(EngineFinishBehind, ReportsComeInEntryOrderWhateverTheOutcome) {
     {
       std::optional<FileFaults> faults;
       if (c.failing_write > 0)
-        faults.emplace(FileFaults::Plan{FileFaults::Call::kWrite, c.failing_write, ENOSPC});
+        faults.emplace(FileFaults::Plan{FileFaults::Call::kWrite,
+                                        c.failing_write + static_cast<int>(lead), ENOSPC});
       extracted = h.Run(archive);
     }
     const std::string base = h.folder.Sub("out/");
     std::vector<std::string> expected = {
         Report(kUnzActionTotalFiles, 0, ""),
         Report(kUnzActionTotalSize, 0, ""),
-        new_file + "a.txt",
-        new_file + "b.txt",
-        Report(kUnzActionMessage, unz::kErrCrc,
-               unz::messages::CrcMismatch("b.txt", 0x12345678, Crc32("beta"))),
-        new_file + "../evil.txt",
-        Report(kUnzActionMessage, unz::kErrUnsafeName, unz::messages::UnsafeName("../evil.txt")),
-        Report(kUnzActionSkipped, unz::kErrUnsafeName, "../evil.txt"),
     };
+    for (std::size_t i = 0; i < lead; ++i) expected.push_back(new_file + entries[i].name);
+    for (const std::string& report :
+         {new_file + "a.txt", new_file + "b.txt",
+          Report(kUnzActionMessage, unz::kErrCrc,
+                 unz::messages::CrcMismatch("b.txt", 0x12345678, Crc32("beta"))),
+          new_file + "../evil.txt",
+          Report(kUnzActionMessage, unz::kErrUnsafeName, unz::messages::UnsafeName("../evil.txt")),
+          Report(kUnzActionSkipped, unz::kErrUnsafeName, "../evil.txt")})
+      expected.push_back(report);
     for (const std::string& step : c.c_and_d) {
       if (step == "kept")
         expected.push_back(
@@ -129,8 +140,10 @@ TEST(EngineFinishBehind, ReportsComeInEntryOrderWhateverTheOutcome) {
     for (std::size_t i = 0; i < 2 && i < got.size(); ++i)
       got[i] = got[i].substr(0, got[i].find(' ')) + " 0 ";
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(extracted, c.extracted);
-    EXPECT_EQ(FilesIn(h.folder.Sub("out")), c.files);
+    EXPECT_EQ(extracted, c.extracted + static_cast<std::int32_t>(lead));
+    std::vector<std::string> files = FilesIn(h.folder.Sub("out"));
+    std::erase_if(files, [](const std::string& name) { return name.starts_with("lead/"); });
+    EXPECT_EQ(files, c.files);
     EXPECT_EQ(h.Out("c.txt"), c.c_content);
     EXPECT_EQ(h.Out("e.txt"), "epsilon");
   }

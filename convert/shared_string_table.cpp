@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/process_heap.h"
+
 namespace convert {
 namespace {
 
@@ -35,6 +37,7 @@ void SharedStringTable::MakeRoom(std::size_t more) {
   Block block;
   block.capacity = std::max(next_block_, open + more);
   block.bytes = std::make_unique_for_overwrite<char[]>(block.capacity + kPadding);
+  platform::AdviseHugePages(block.bytes.get(), block.capacity);
   std::memset(block.bytes.get() + block.capacity, 0, kPadding);
   if (open > 0) {
     std::memcpy(block.bytes.get(), blocks_.back().bytes.get() + open_begin_, open);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/process_heap.h"
+
 namespace convert {
 
 class SharedStringTable {
@@ -54,7 +56,7 @@ class SharedStringTable {
   std::vector<Block> blocks_;
   std::size_t open_begin_ = 0;  // where the string being built starts in the last block
   std::size_t next_block_ = std::size_t{1} << 20;
-  std::vector<std::string_view> views_;
+  std::vector<std::string_view, platform::HugePageAllocator<std::string_view>> views_;
 };
 
 }  // namespace convert

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/process_heap.h"
 #include "platform/text.h"
 
 namespace convert {
@@ -77,6 +78,7 @@ void XmlWindow::Reserve(std::size_t capacity, bool exact) {
   if (capacity <= capacity_ && buffer_) return;
   const std::size_t grown = exact ? capacity : std::max({capacity, first_capacity_, capacity_ * 2});
   auto larger = std::make_unique_for_overwrite<char[]>(grown + 1);
+  platform::AdviseHugePages(larger.get(), grown + 1);
   if (filled_ > 0) std::memcpy(larger.get(), buffer_.get(), filled_);
   larger[filled_] = '\0';
   buffer_ = std::move(larger);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <random>
 
 #include "platform/file_calls.h"
@@ -113,11 +114,13 @@ bool PendingFile::AppendContentsOf(const PendingFile& other) {
   if (!source.valid()) return Fail(errno);
   struct stat st;
   if (::fstat(source.get(), &st) != 0) return Fail(errno);
-  std::string scratch(std::size_t{1} << 20, '\0');
+  // Left unfilled: the kernel copies, and the buffer is touched only where it cannot.
+  constexpr std::size_t kScratch = std::size_t{1} << 20;
+  const auto scratch = std::make_unique_for_overwrite<char[]>(kScratch);
   int error = 0;
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   const std::int64_t copied =
-      CopyFileRange(source.get(), 0, file_, size, scratch.data(), scratch.size(), &error);
+      CopyFileRange(source.get(), 0, file_, size, scratch.get(), kScratch, &error);
   if (copied < 0) return Fail(error);
   if (static_cast<std::uint64_t>(copied) != size) return Fail(EIO);
   return true;

@@ -52,4 +52,12 @@ void PrepareProcessHeap() {
   }
 }
 
+void AdviseHugePages(void* buffer, std::size_t size) {
+  if (size < 2 * kHugePage) return;  // no whole huge page is sure to fit: not worth a call
+  const auto low = reinterpret_cast<std::uintptr_t>(buffer);
+  const std::uintptr_t begin = (low + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (low + size) & ~(kHugePage - 1);
+  if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/process_heap.h"
 
@@ -75,6 +76,19 @@ void SharedStringTable::EndString() {
   Block& last = blocks_.back();
   views_.emplace_back(last.bytes.get() + open_begin_, last.used - open_begin_);
   open_begin_ = last.used;
+}
+
+void SharedStringTable::TakeStringsOf(SharedStringTable&& later) {
+  views_.insert(views_.end(), later.views_.begin(), later.views_.end());
+  if (blocks_.empty()) {
+    blocks_ = std::move(later.blocks_);
+    open_begin_ = blocks_.empty() ? 0 : blocks_.back().used;
+  } else {
+    // Before this table's last block, where its string being built goes on.
+    blocks_.insert(blocks_.end() - 1, std::make_move_iterator(later.blocks_.begin()),
+                   std::make_move_iterator(later.blocks_.end()));
+  }
+  later.clear();
 }
 
 void SharedStringTable::clear() {

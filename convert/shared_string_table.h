@@ -38,6 +38,11 @@ class SharedStringTable {
     EndString();
   }
 
+  // A string is being built: pieces were added since the last string ended.
+  bool HasOpenString() const { return !blocks_.empty() && blocks_.back().used > open_begin_; }
+  // Appends every string of `later`, which holds no string being built, taking its blocks over.
+  void TakeStringsOf(SharedStringTable&& later);
+
   std::size_t size() const { return views_.size(); }
   bool empty() const { return views_.empty(); }
   std::string_view operator[](std::size_t index) const { return views_[index]; }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "convert/convert_context.h"
+#include "convert/shared_strings_halves.h"
 #include "convert/worksheet_text.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -34,47 +35,47 @@ std::string PartPath(ConvertContext& context, std::string_view entry) {
 
 }  // namespace
 
+void SharedStringReader::Take(const TXmlParser& scanner) {
+  const std::string_view name = LocalName(scanner.CurName());
+  switch (scanner.CurPartType()) {
+    case XmlPart::kText:
+    case XmlPart::kCData:
+      // The reading aid of a phonetic run is not part of the string.
+      if (name == "t" && !phonetic_) table_.AppendPiece(scanner.CurContent());
+      break;
+    case XmlPart::kStartTag:
+      if (name == "rPh") {
+        phonetic_ = true;
+      } else if (name == "sst" && table_.empty()) {
+        // The count the table declares, and the part's size as a bound on the texts: room taken
+        // once, filled in place.
+        std::int64_t declared = 0;
+        if (!platform::ParseBoundedWhole(scanner.AttrValue("uniqueCount"), kMaxReservedStrings,
+                                         declared))
+          declared = 0;
+        table_.Reserve(static_cast<std::size_t>(declared), static_cast<std::size_t>(part_size_));
+      }
+      break;
+    case XmlPart::kEndTag:
+      if (name == "rPh") {
+        phonetic_ = false;
+      } else if (name == "si") {
+        table_.EndString();
+      }
+      break;
+    case XmlPart::kEmptyElementTag:
+      // An empty shared string still takes its index.
+      if (name == "si") table_.AppendEmpty();
+      break;
+    default:
+      break;
+  }
+}
+
 void ReadSharedStrings(TXmlParser& scanner, SharedStringTable& SharedStringTable,
                        std::uint64_t part_size) {
-  bool phonetic = false;
-  while (scanner.Scan()) {
-    XmlPart part = scanner.CurPartType();
-    std::string_view name = LocalName(scanner.CurName());
-    switch (part) {
-      case XmlPart::kText:
-      case XmlPart::kCData:
-        // The reading aid of a phonetic run is not part of the string.
-        if (name == "t" && !phonetic) SharedStringTable.AppendPiece(scanner.CurContent());
-        break;
-      case XmlPart::kStartTag:
-        if (name == "rPh") {
-          phonetic = true;
-        } else if (name == "sst" && SharedStringTable.empty()) {
-          // The count the table declares, and the part's size as a bound on the texts: room taken
-          // once, filled in place.
-          std::int64_t declared = 0;
-          if (!platform::ParseBoundedWhole(scanner.AttrValue("uniqueCount"), kMaxReservedStrings,
-                                           declared))
-            declared = 0;
-          SharedStringTable.Reserve(static_cast<std::size_t>(declared),
-                                    static_cast<std::size_t>(part_size));
-        }
-        break;
-      case XmlPart::kEndTag:
-        if (name == "rPh") {
-          phonetic = false;
-        } else if (name == "si") {
-          SharedStringTable.EndString();
-        }
-        break;
-      case XmlPart::kEmptyElementTag:
-        // An empty shared string still takes its index.
-        if (name == "si") SharedStringTable.AppendEmpty();
-        break;
-      default:
-        break;
-    }
-  }
+  SharedStringReader reader(SharedStringTable, part_size);
+  while (scanner.Scan()) reader.Take(scanner);
   // Text of a string the part broke off in is not taken: only ended strings count.
 }
 
@@ -94,7 +95,7 @@ void LoadSharedStrings(ConvertContext& context, SharedStringTable& SharedStringT
   scanner.LoadFromFile(path);
   scanner.StartScan();
   scanner.SetNormalize(false);
-  ReadSharedStrings(scanner, SharedStringTable, scanner.DocumentSize());
+  ReadSharedStringsInHalves(scanner, path, SharedStringTable, context.split_scan_from);
 }
 
 void LoadSheetNames(ConvertContext& context, std::vector<std::string>& SheetNameList) {

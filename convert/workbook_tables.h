@@ -10,6 +10,24 @@
 
 namespace convert {
 
+// How the parts of a shared-string part make strings, one part at a time.
+class SharedStringReader {
+ public:
+  // `part_size` bounds the texts' bytes.
+  SharedStringReader(SharedStringTable& table, std::uint64_t part_size)
+      : table_(table), part_size_(part_size) {}
+  // Takes the scanner's current part.
+  void Take(const TXmlParser& scanner);
+  // Neither inside a phonetic run nor inside a string being built: where a read that starts
+  // afresh is in the same state.
+  bool BetweenStrings() const { return !phonetic_ && !table_.HasOpenString(); }
+
+ private:
+  SharedStringTable& table_;
+  std::uint64_t part_size_;
+  bool phonetic_ = false;
+};
+
 // Appends one entry per shared string of the loaded part; `part_size` bounds the texts' bytes.
 void ReadSharedStrings(TXmlParser& scanner, SharedStringTable& SharedStringTable,
                        std::uint64_t part_size = 0);

@@ -131,8 +131,10 @@ void TXmlParser::KeepPersistentViews() {
   }
 }
 
-bool TXmlParser::LoadFromFile(std::string_view path) {
-  bool ok = window_.Open(path);
+bool TXmlParser::LoadFromFile(std::string_view path) { return LoadFromFile(path, 0); }
+
+bool TXmlParser::LoadFromFile(std::string_view path, std::uint64_t from) {
+  bool ok = window_.Open(path, from);
   ResetDocument();
   if (ok && window_.ReadFailed()) {
     window_.Clear();
@@ -199,6 +201,7 @@ bool TXmlParser::Scan() {
       continue;
     }
     if (text && part_ == XmlPart::kNone) continue;  // whitespace skipped by normalisation
+    part_offset_ = window_.HeldOffset() + start;
     return true;
   }
   part_ = XmlPart::kNone;

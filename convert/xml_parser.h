@@ -46,6 +46,8 @@ class TXmlParser {
   // byte after it; the previous document is discarded and normalisation is turned back on.
   // False (and an empty document) when it cannot be opened or read.
   bool LoadFromFile(std::string_view path);
+  // The same, as if the document began at byte `from` of the file.
+  bool LoadFromFile(std::string_view path, std::uint64_t from);
   // The loaded document's size in bytes, as seen when it was loaded.
   std::uint64_t DocumentSize() const { return window_.FileSize(); }
   // For tests and fuzzing: takes the bytes as the document, with the same resets as a load.
@@ -58,6 +60,13 @@ class TXmlParser {
   bool Scan();  // step; false at the end of the data (or a zero byte)
 
   XmlPart CurPartType() const { return part_; }
+  // Where the current part begins: its offset in the loaded file.
+  std::uint64_t CurPartOffset() const { return part_offset_; }
+  // Texts come out as the bytes stand in the file: no encoding declared that translates them,
+  // and no UTF-16 document converted whole.
+  bool DeliversBytesAsStored() const {
+    return translation_ == Translation::kNone && !window_.Converted();
+  }
   std::string_view CurName() const { return name_; }
   std::string_view CurContent() const { return content_; }
   const std::vector<TNameValuePair>& CurAttr() const;       // kept in name order
@@ -101,6 +110,7 @@ class TXmlParser {
   bool normalize_ = true;
   Translation translation_ = Translation::kNone;
   XmlPart part_ = XmlPart::kNone;
+  std::uint64_t part_offset_ = 0;
   std::string_view name_;
   std::string_view content_;
   std::string scratch_;       // text with references replaced

@@ -15,8 +15,10 @@ void XmlWindow::ForgetDocument() {
   file_.Close();
   file_size_ = 0;
   base_ = 0;
+  origin_ = 0;
   filled_ = 0;
   read_failed_ = false;
+  converted_ = false;
 }
 
 bool XmlWindow::Open(std::string_view path) { return Open(path, 0); }
@@ -26,6 +28,7 @@ bool XmlWindow::Open(std::string_view path, std::uint64_t from) {
   if (!file_.Open(path)) return false;
   file_size_ = file_.SizeAtOpen();
   base_ = std::min(from, file_size_);
+  origin_ = base_;
   if (from != 0) return true;
   // The first piece is read at once: it tells a part written in UTF-16 by its mark without a
   // read of its own, and holds a small part (a slide) whole.
@@ -49,6 +52,7 @@ bool XmlWindow::Open(std::string_view path, std::uint64_t from) {
     bytes.resize(static_cast<std::size_t>(whole));
     Assign(platform::Utf16ToUtf8(bytes));
     file_size_ = filled_;
+    converted_ = true;
   }
   return true;
 }
@@ -68,8 +72,8 @@ void XmlWindow::Clear() {
 }
 
 void XmlWindow::Rewind() {
-  if (base_ == 0) return;
-  base_ = 0;
+  if (base_ == origin_) return;
+  base_ = origin_;
   filled_ = 0;
   if (buffer_) buffer_[0] = '\0';
 }

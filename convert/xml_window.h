@@ -33,8 +33,9 @@ class XmlWindow {
   void Clear();
   // Lets the document go; the buffer stays for the next one.
   void ForgetDocument();
-  // Back to the document's first byte; false when the document must be read again for it.
-  bool AtStart() const { return base_ == 0; }
+  // Back to the document's first byte (the one it was opened at); false when the document must be
+  // read again for it.
+  bool AtStart() const { return base_ == origin_; }
   void Rewind();
 
   // Reads up to `count` more bytes after those held. When room is needed, the bytes before
@@ -43,6 +44,8 @@ class XmlWindow {
   // failed: `ReadFailed` then tells).
   std::size_t ReadMore(std::size_t count, std::size_t keep_from, bool& at_end);
   bool ReadFailed() const { return read_failed_; }
+  // The document was read whole and converted (from UTF-16): offsets are not the file's.
+  bool Converted() const { return converted_; }
 
   const char* data() const { return buffer_ ? buffer_.get() : &zero_; }
   std::size_t size() const { return filled_; }
@@ -55,10 +58,12 @@ class XmlWindow {
   platform::InputFile file_;
   std::uint64_t file_size_ = 0;     // as seen when opened: a file that grows is cut there
   std::uint64_t base_ = 0;          // the document offset of the first byte held
+  std::uint64_t origin_ = 0;        // where the document was opened
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes and room for the zero byte
   std::size_t capacity_ = 0;
   std::size_t filled_ = 0;
   bool read_failed_ = false;
+  bool converted_ = false;
   char zero_ = '\0';
 };
 

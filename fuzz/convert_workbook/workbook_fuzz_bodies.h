@@ -9,6 +9,7 @@
 
 #include "convert/csv_row_stream.h"
 #include "convert/csv_writer.h"
+#include "convert/shared_strings_halves.h"
 #include "convert/workbook_tables.h"
 #include "convert/worksheet_dimension.h"
 #include "convert/worksheet_scan.h"
@@ -34,6 +35,27 @@ inline void SharedStrings(const std::uint8_t* data, std::size_t size) {
   std::size_t total = 0;
   for (std::size_t k = 0; k < table.size(); ++k) total += table[k].size();
   FUZZ_REQUIRE(total <= size * 8 + 64);  // references can grow text, but never that much
+  // Read in two halves from the file, the table must be that of one scan.
+  const std::string folder = platform::SystemTempFolder() + "/";
+  platform::PendingFile file;  // a temporary file, never given a name: removed at the end
+  if (file.Create(folder, ".xml") && file.Write(data, size) && file.Close()) {
+    const std::string path = file.Path();
+    convert::TXmlParser one;
+    convert::TXmlParser first;
+    if (one.LoadFromFile(path) && first.LoadFromFile(path)) {
+      one.StartScan();
+      one.SetNormalize(false);
+      convert::SharedStringTable whole;
+      convert::ReadSharedStrings(one, whole, size);
+      first.StartScan();
+      first.SetNormalize(false);
+      convert::SharedStringTable halves;
+      convert::ReadSharedStringsInHalves(first, path, halves, 1);
+      FUZZ_REQUIRE(halves.size() == whole.size());
+      for (std::size_t k = 0; k < whole.size() && k < halves.size(); ++k)
+        FUZZ_REQUIRE(halves[k] == whole[k]);
+    }
+  }
   scanner.StartScan();
   scanner.SetNormalize(false);
   std::vector<std::string> names;

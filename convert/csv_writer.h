@@ -2,6 +2,7 @@
 // a comma, CR LF line ends, no header.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,9 +18,26 @@ namespace convert {
 // quote, CR or LF; no-break spaces dropped from fields that hold a comma or CR LF.
 void AppendCsvField(std::string_view field, std::string& line);
 // A field written as it stands: it holds none of the four bytes that call for quotes.
+// Eight bytes at a time: a table of a million strings is looked through once.
 inline bool IsPlainCsvField(std::string_view field) {
-  for (char c : field)
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  // Whether a byte of `word` equals `c`: that byte of the difference is zero.
+  auto holds = [](std::uint64_t word, unsigned char c) {
+    const std::uint64_t diff = word ^ (kOnes * c);
+    return ((diff - kOnes) & ~diff & kHighs) != 0;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= field.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, field.data() + i, sizeof word);
+    if (holds(word, '"') || holds(word, ',') || holds(word, '\r') || holds(word, '\n'))
+      return false;
+  }
+  for (; i < field.size(); ++i) {
+    const char c = field[i];
     if (c == '"' || c == ',' || c == '\r' || c == '\n') return false;
+  }
   return true;
 }
 // The whole file a grid gives, for tests and fuzzing.

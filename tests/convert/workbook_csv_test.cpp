@@ -52,6 +52,24 @@ SheetGrid Grid(int columns, std::int64_t rows) {
   return grid;
 }
 
+TEST(WorkbookCsv, AFieldNeedsQuotesForAnyOfFourBytesWhereverTheyStand) {
+  // Fields are looked through eight bytes at a time: each byte, at every place of every length.
+  for (const char filler : {'a', '\xC3', '\x7F', '\0'}) {
+    for (std::size_t length = 0; length <= 20; ++length) {
+      const std::string plain(length, filler);
+      EXPECT_TRUE(convert::IsPlainCsvField(plain)) << length;
+      for (std::size_t at = 0; at < length; ++at) {
+        for (const char special : {'"', ',', '\r', '\n'}) {
+          std::string field = plain;
+          field[at] = special;
+          EXPECT_FALSE(convert::IsPlainCsvField(field))
+              << length << " " << at << " " << int{special};
+        }
+      }
+    }
+  }
+}
+
 TEST(WorkbookCsv, EveryFieldIsFollowedByAComma) {
   SheetGrid grid = Grid(3, 3);
   grid.rows.push_back({1, {{1, "a"}, {3, "c"}}});

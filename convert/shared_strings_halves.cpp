@@ -1,9 +1,11 @@
 #include "convert/shared_strings_halves.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -40,15 +42,36 @@ class LaterHalf {
     located_.wait(lock, [this] { return start_known_; });
     return start_;
   }
-  // Its strings, once all are read.
-  SharedStringTable& Strings() {
+  // Waits until all its strings are read; false when the read failed (memory ran out).
+  bool Finished() {
     thread_.join();
-    return table_;
+    return !failed_;
   }
+  SharedStringTable& Strings() { return table_; }
   void Abandon() { abandoned_ = true; }
 
  private:
   void Run(const std::string& path, std::uint64_t from, std::uint64_t size) {
+    try {
+      Read(path, from, size);
+    } catch (const std::bad_alloc&) {
+      // The first half reads on alone.
+      failed_ = true;
+      Publish(kNoStart);
+    }
+  }
+
+  void Publish(std::uint64_t start) {
+    {
+      std::lock_guard lock(mutex_);
+      if (start_known_) return;
+      start_ = start;
+      start_known_ = true;
+    }
+    located_.notify_all();
+  }
+
+  void Read(const std::string& path, std::uint64_t from, std::uint64_t size) {
     TXmlParser scanner;
     std::uint64_t start = kNoStart;
     if (scanner.LoadFromFile(path, from)) {
@@ -61,14 +84,14 @@ class LaterHalf {
         }
       }
     }
-    {
-      std::lock_guard lock(mutex_);
-      start_ = start;
-      start_known_ = true;
-    }
-    located_.notify_all();
+    Publish(start);
     if (start == kNoStart) return;
-    table_.Reserve(0, static_cast<std::size_t>(size - from));
+    // A string's element takes 17 bytes or more, "<si><t>x</t></si>": room for as many as the
+    // half can hold, taken as address space and filled as the strings come.
+    const std::size_t bytes = static_cast<std::size_t>(size - from);
+    table_.Reserve(
+        std::min(bytes / 16, static_cast<std::size_t>(SharedStringReader::kMaxReservedStrings)),
+        bytes);
     SharedStringReader reader(table_, 0);
     reader.Take(scanner);
     while (!abandoned_.load(std::memory_order_relaxed) && scanner.Scan()) reader.Take(scanner);
@@ -79,6 +102,7 @@ class LaterHalf {
   bool start_known_ = false;
   std::uint64_t start_ = kNoStart;
   std::atomic<bool> abandoned_{false};
+  bool failed_ = false;  // read by the first half only after the join
   SharedStringTable table_;
   std::jthread thread_;  // last: started once the members it uses are made, joined first
 };
@@ -109,7 +133,7 @@ bool ReadSharedStringsInHalves(TXmlParser& scanner, const std::string& path,
       }
       // The later half read on from here as this scan would: its strings are this scan's.
       if (offset == start && IsStringTag(scanner) && reader.BetweenStrings() &&
-          scanner.DeliversBytesAsStored()) {
+          scanner.DeliversBytesAsStored() && later->Finished()) {
         table.TakeStringsOf(std::move(later->Strings()));
         return true;
       }

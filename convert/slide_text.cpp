@@ -1,6 +1,7 @@
 // OutputSlideText: the text of every slide paragraph in slide order, between the marker lines,
 // with the slides whose part is missing reported after them.
 #include <cstddef>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,11 +58,16 @@ void PrintSlides(TXmlParser& scanner, platform::IConsole& console,
 struct SecondHalf {
   explicit SecondHalf(const std::vector<std::string>& parts, std::size_t first)
       : thread([this, &parts, first] {
-          PrintSlides(scanner, held, parts, first, parts.size(), unloaded);
+          try {
+            PrintSlides(scanner, held, parts, first, parts.size(), unloaded);
+          } catch (const std::bad_alloc&) {
+            failed = true;  // the first thread prints these slides again itself
+          }
         }) {}
   TXmlParser scanner;
   HeldConsole held;
   std::vector<std::size_t> unloaded;
+  bool failed = false;  // read only after the join
   std::jthread thread;  // last: started once the members it uses are made
 };
 
@@ -142,8 +148,12 @@ void OutputSlideText(ConvertContext& context, std::vector<std::string>& SlideEnt
   PrintSlides(context.XmlScanner, context.console, parts, 0, half, unloaded);
   if (second) {
     second->thread.join();
-    second->held.WriteTo(context.console);
-    unloaded.insert(unloaded.end(), second->unloaded.begin(), second->unloaded.end());
+    if (second->failed) {
+      PrintSlides(context.XmlScanner, context.console, parts, half, parts.size(), unloaded);
+    } else {
+      second->held.WriteTo(context.console);
+      unloaded.insert(unloaded.end(), second->unloaded.begin(), second->unloaded.end());
+    }
   }
   // Whether a part that could not be loaded is there at all is asked only then: a deck of
   // thousands of slides pays no look of its own per slide. One that is there but cannot be read

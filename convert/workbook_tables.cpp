@@ -12,9 +12,6 @@
 namespace convert {
 namespace {
 
-// A declared count above this is not believed enough to reserve for.
-constexpr std::int64_t kMaxReservedStrings = 1 << 22;
-
 // Checks the folder, gives TargetDir its trailing delimiter and returns the part's path; empty
 // (after writing the message) when the folder or the part is missing.
 std::string PartPath(ConvertContext& context, std::string_view entry) {
@@ -50,8 +47,8 @@ void SharedStringReader::Take(const TXmlParser& scanner) {
         // The count the table declares, and the part's size as a bound on the texts: room taken
         // once, filled in place.
         std::int64_t declared = 0;
-        if (!platform::ParseBoundedWhole(scanner.AttrValue("uniqueCount"), kMaxReservedStrings,
-                                         declared))
+        if (!platform::ParseBoundedWhole(scanner.AttrValue("uniqueCount"),
+                                         SharedStringReader::kMaxReservedStrings, declared))
           declared = 0;
         table_.Reserve(static_cast<std::size_t>(declared), static_cast<std::size_t>(part_size_));
       }

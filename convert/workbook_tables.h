@@ -13,6 +13,9 @@ namespace convert {
 // How the parts of a shared-string part make strings, one part at a time.
 class SharedStringReader {
  public:
+  // A declared count above this is not believed enough to reserve for.
+  static constexpr std::int64_t kMaxReservedStrings = 1 << 22;
+
   // `part_size` bounds the texts' bytes.
   SharedStringReader(SharedStringTable& table, std::uint64_t part_size)
       : table_(table), part_size_(part_size) {}

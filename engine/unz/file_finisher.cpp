@@ -1,5 +1,7 @@
 #include "engine/unz/file_finisher.h"
 
+#include <cerrno>
+#include <new>
 #include <utility>
 
 #include "platform/safe_output.h"
@@ -26,7 +28,7 @@ void FileFinisher::Post(Job job) {
     queued_bytes_ += job.bytes.size();
     queue_.push_back(std::move(job));
     // Woken for a batch, not for every file: a wake-up costs about what finishing a file does.
-    wake = worker_idle_ && queue_.size() >= kBatch;
+    wake = worker_idle_ && queue_.size() - finished_ >= kBatch;
   }
   ++posted_;
   if (wake) changed_.notify_all();
@@ -40,15 +42,16 @@ std::uint64_t FileFinisher::bytes_unfinished() const {
 bool FileFinisher::TakeOldest(bool wait, int& error) {
   if (unfinished() == 0) return false;
   std::unique_lock lock(mutex_);
-  if (wait && errors_.empty()) {
+  if (wait && finished_ == 0) {
     run_waiting_ = true;
     changed_.notify_all();
-    changed_.wait(lock, [this] { return !errors_.empty(); });
+    changed_.wait(lock, [this] { return finished_ > 0; });
     run_waiting_ = false;
   }
-  if (errors_.empty()) return false;
-  error = errors_.front();
-  errors_.pop_front();
+  if (finished_ == 0) return false;
+  error = queue_.front().error;
+  queue_.pop_front();
+  --finished_;
   ++taken_;
   return true;
 }
@@ -57,28 +60,32 @@ void FileFinisher::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     worker_idle_ = true;
-    changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+    changed_.wait(lock, [this] { return finished_ < queue_.size() || stopping_; });
     worker_idle_ = false;
-    if (queue_.empty()) return;
-    // The job stays queued, and counted, until it is finished; only this thread takes it off.
-    Job& job = queue_.front();
+    if (finished_ == queue_.size()) return;
+    Job& job = queue_[finished_];
     lock.unlock();
     platform::PendingFile& file = *job.file;
-    int error = 0;
-    if (file.Write(job.bytes.data(), job.bytes.size())) {
-      SetEntryTime(file.file(), job.dos_date_time);
-      if (!file.Commit(job.name)) error = file.error();
-    } else {
-      error = file.error();
+    try {
+      if (file.Write(job.bytes.data(), job.bytes.size())) {
+        SetEntryTime(file.file(), job.dos_date_time);
+        if (!file.Commit(job.name)) job.error = file.error();
+      } else {
+        job.error = file.error();
+        file.Abandon();
+      }
+    } catch (const std::bad_alloc&) {
+      job.error = ENOMEM;
       file.Abandon();
     }
-    // The file is closed (or removed) before its folder may be.
+    // The file is closed (or removed) before its folder may be, and the bytes go at once.
     job.file.reset();
     job.folder.reset();
+    const std::size_t size = job.bytes.size();
+    std::vector<std::uint8_t>().swap(job.bytes);
     lock.lock();
-    queued_bytes_ -= job.bytes.size();
-    queue_.pop_front();
-    errors_.push_back(error);
+    queued_bytes_ -= size;
+    ++finished_;
     if (run_waiting_) changed_.notify_all();
   }
 }

@@ -25,6 +25,7 @@ class FileFinisher {
     std::string name;
     std::vector<std::uint8_t> bytes;
     std::uint32_t dos_date_time = 0;
+    int error = 0;  // once finished: the system error number, 0 when written and named
   };
 
   // Whether a second thread is worth having: where the machine has a second core.
@@ -53,10 +54,12 @@ class FileFinisher {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Job> queue_;   // handed over, not yet finished
-  std::deque<int> errors_;  // of finished jobs, oldest first
-  std::uint64_t queued_bytes_ = 0;
-  std::size_t posted_ = 0;  // touched by the run's thread only
+  // Handed over and not yet taken back; the first `finished_` of them are finished. The second
+  // thread works on the one after those, which only it touches until it is finished.
+  std::deque<Job> queue_;
+  std::size_t finished_ = 0;
+  std::uint64_t queued_bytes_ = 0;  // of the jobs not yet finished
+  std::size_t posted_ = 0;          // touched by the run's thread only
   std::size_t taken_ = 0;
   bool stopping_ = false;
   bool worker_idle_ = false;  // waiting for work

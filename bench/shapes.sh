@@ -4,9 +4,21 @@
 # docx2txt for Word documents): best wall time and its CPU time, minor page faults, peak memory,
 # the peer's times, the ratios peer / ours, and for workbooks peak memory against the largest
 # sheet part plus the shared strings.
-# Usage: bench/shapes.sh [DATA_DIR]   (inputs made when missing; SHAPES="a.xlsx b.pptx" for a few)
+# Usage: bench/shapes.sh [DATA_DIR]   (inputs made when missing; SHAPES="a.xlsx b.pptx" for a few;
+# SHAPES_REPEAT=N runs it N times in a row and adds one table of each shape's spread)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+if [[ ${SHAPES_REPEAT:-1} -gt 1 ]]; then
+  runs=()
+  for ((k = 1; k <= SHAPES_REPEAT; k++)); do
+    SHAPES_REPEAT=1 "$0" "$DATA_DIR" | tee "$DATA_DIR/shapes-run-$k.md"
+    runs+=("$DATA_DIR/shapes-run-$k.md")
+  done
+  echo
+  "$PEER_PYTHON" "$BENCH_DIR/shapes_spread.py" "${runs[@]}"
+  exit 0
+fi
 
 RequireOurs docsalv
 EnsureCommand unzip unzip || Die "unzip missing"

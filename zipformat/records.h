@@ -24,6 +24,11 @@ inline constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
 inline constexpr std::uint16_t kFlagUtf8 = 0x0800;
 inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflated = 8;
+inline constexpr std::uint16_t kMethodBzip2 = 12;
+inline constexpr std::uint16_t kMethodLzma = 14;
+inline constexpr std::uint16_t kMethodXz = 95;
+// General purpose flag of an LZMA entry: its data end with an end marker.
+inline constexpr std::uint16_t kFlagLzmaEndMarker = 0x0002;
 
 // A 32-bit size or offset, or a 16-bit count, that says "see the 64-bit record".
 inline constexpr std::uint32_t kSaturated32 = 0xFFFFFFFFu;

@@ -68,6 +68,8 @@ DecodeResult EntryDecoder::Decode(const ByteSource& source, const DecodeRequest&
   if (request.method == zipformat::kMethodStored) {
     return CopyStored(source, request, sink, reporter);
   }
+  if (request.method != zipformat::kMethodDeflated)
+    return DecodeThroughLibrary(source, request, sink, reporter);
   DecodeResult result;
   const bool sane = !request.cut_off && request.available <= sizes_.whole_entry_limit &&
                     request.declared_size <= sizes_.whole_entry_limit &&

@@ -9,6 +9,8 @@
 #include "engine/unz/byte_source.h"
 #include "engine/unz/entry_sink.h"
 #include "engine/unz/fast_inflate_library.h"
+#include "engine/unz/library_codecs.h"
+#include "engine/unz/method_libraries.h"
 #include "engine/unz/reporter.h"
 #include "engine/unz/traditional_cipher.h"
 
@@ -22,7 +24,8 @@ struct DecodeRequest {
   std::uint64_t data_offset = 0;        // file offset of the (possibly encrypted) data
   std::uint64_t available = 0;          // bytes of data present in the file
   bool cut_off = false;                 // fewer bytes present than the compressed size says
-  std::uint16_t method = 0;             // stored or deflated
+  std::uint16_t method = 0;             // stored, deflated, or one a library decodes
+  std::uint16_t flags = 0;              // the general purpose flags
   std::uint64_t declared_size = 0;      // uncompressed size from the directory
   TraditionalCipher* cipher = nullptr;  // keys past the encryption header, or null
 };
@@ -80,8 +83,13 @@ class EntryDecoder {
 
   DecodeResult Decode(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
                       Reporter& reporter);
+  // Whether entries of `method` can be decoded here; loads the method's library the first time.
+  bool Supports(std::uint16_t method);
 
  private:
+  // bzip2, LZMA and xz: fed through their library's decoder a chunk at a time.
+  DecodeResult DecodeThroughLibrary(const ByteSource& source, const DecodeRequest& request,
+                                    EntrySink& sink, Reporter& reporter);
   DecodeResult CopyStored(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
                           Reporter& reporter);
   bool InflateWhole(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
@@ -107,6 +115,8 @@ class EntryDecoder {
   const DecoderSizes sizes_;
   libdeflate_decompressor* whole_ = nullptr;
   FastInflateLibrary fast_library_;
+  Bzip2Library bzip2_library_;
+  LzmaLibrary lzma_library_;
   std::unique_ptr<inflate_state> fast_;
   std::uint64_t crc_bytes_ = 0;
   ByteBuffer input_;

@@ -217,7 +217,7 @@ bool Run::ExtractOne(std::size_t index) {
   }
   Placement place;
   if (!Place(index, place)) return false;
-  if (place.method != zipformat::kMethodStored && place.method != zipformat::kMethodDeflated) {
+  if (!decoder_.Supports(place.method)) {
     Skip(kErrMethod, messages::UnsupportedMethod(e.name, place.method), e.name);
     return false;
   }
@@ -247,6 +247,7 @@ bool Run::ExtractOne(std::size_t index) {
   request.available = available;
   request.cut_off = place.cut_off;
   request.method = place.method;
+  request.flags = place.flags;
   request.declared_size = place.declared_size;
   if (place.sizes_unknown) {
     // No declared size to hold to: bound the output by what the data present can expand to.

@@ -196,17 +196,21 @@ TEST(EngineExtract, FileTimeComesFromTheDosDateAndTime) {
 }
 
 TEST(EngineExtract, UnsupportedMethodIsReportedAndSkipped) {
-  ZipEntrySpec odd = Entry("odd.bin", "whatever", 0);
-  odd.stored_method = 12;
-  EngineHarness h;
-  EXPECT_EQ(h.Run(ZipBytes({odd, Entry("fine.txt", "ok")})), 1);
-  EXPECT_TRUE(h.HasMessage(unz::kErrMethod, "odd.bin"));
-  auto skipped = h.Of(kUnzActionSkipped);
-  ASSERT_EQ(skipped.size(), 1u);
-  EXPECT_EQ(skipped[0].text, "odd.bin");
-  EXPECT_EQ(skipped[0].code, unz::kErrMethod);
-  EXPECT_FALSE(h.OutExists("odd.bin"));
-  EXPECT_EQ(h.Out("fine.txt"), "ok");
+  // PPMd and implode have no decoder here.
+  for (const int method : {98, 6}) {
+    SCOPED_TRACE(method);
+    ZipEntrySpec odd = Entry("odd.bin", "whatever", 0);
+    odd.stored_method = static_cast<std::uint16_t>(method);
+    EngineHarness h;
+    EXPECT_EQ(h.Run(ZipBytes({odd, Entry("fine.txt", "ok")})), 1);
+    EXPECT_TRUE(h.HasMessage(unz::kErrMethod, "odd.bin"));
+    auto skipped = h.Of(kUnzActionSkipped);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].text, "odd.bin");
+    EXPECT_EQ(skipped[0].code, unz::kErrMethod);
+    EXPECT_FALSE(h.OutExists("odd.bin"));
+    EXPECT_EQ(h.Out("fine.txt"), "ok");
+  }
 }
 
 TEST(EngineExtract, MissingOrForeignArchiveIsReportedWithoutEntries) {

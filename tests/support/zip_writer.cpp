@@ -134,7 +134,7 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipBuildOption
     w.crc = e.stored_crc.value_or(Crc32(e.data));
     w.uncompressed = e.stored_uncompressed_size.value_or(static_cast<std::uint32_t>(e.data.size()));
     std::string payload = e.method == 8 ? DeflateRaw(e.data) : e.data;
-    w.flags = 0;
+    w.flags = e.extra_flags;
     if (e.data_descriptor) w.flags |= 0x0008;
     if (e.utf8_name) w.flags |= 0x0800;
     if (!e.password.empty()) {
@@ -143,7 +143,7 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipBuildOption
       std::string encrypted;
       std::uint8_t check = e.data_descriptor
                                ? static_cast<std::uint8_t>((e.dos_date_time >> 8) & 0xFF)
-                               : static_cast<std::uint8_t>(Crc32(e.data) >> 24);
+                               : static_cast<std::uint8_t>(w.crc >> 24);
       for (int i = 0; i < 11; ++i)
         encrypted.push_back(
             static_cast<char>(cipher.Encrypt(static_cast<std::uint8_t>(0x5A + i * 7))));

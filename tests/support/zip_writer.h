@@ -26,6 +26,7 @@ struct ZipEntrySpec {
   std::optional<std::uint32_t> stored_crc;     // overrides the CRC written in both headers
   std::optional<std::uint16_t> stored_method;  // written as the method, data kept as compressed
   std::optional<std::uint32_t> stored_uncompressed_size;  // overrides the declared size
+  std::uint16_t extra_flags = 0;  // general purpose flags set besides those the writer sets
 };
 
 struct ZipBuildOptions {

@@ -1,0 +1,102 @@
+// The methods a library decodes: the entry's data are read a chunk at a time (decrypted where
+// the traditional cipher covers them), fed through the method's decoder, and its output written
+// as it comes, held to the declared size. A damaged or cut-off stream keeps what came out before
+// the fault, as a deflated one does.
+#include <algorithm>
+#include <memory>
+
+#include "engine/unz/entry_decoder.h"
+#include "zipformat/records.h"
+
+namespace unz {
+
+bool EntryDecoder::Supports(std::uint16_t method) {
+  switch (method) {
+    case zipformat::kMethodStored:
+    case zipformat::kMethodDeflated:
+      return true;
+    case zipformat::kMethodBzip2:
+      return bzip2_library_.Load();
+    case zipformat::kMethodLzma:
+    case zipformat::kMethodXz:
+      return lzma_library_.Load();
+    default:
+      return false;
+  }
+}
+
+DecodeResult EntryDecoder::DecodeThroughLibrary(const ByteSource& source,
+                                                const DecodeRequest& request, EntrySink& sink,
+                                                Reporter& reporter) {
+  DecodeResult result;
+  std::unique_ptr<StreamCodec> codec;
+  if (request.method == zipformat::kMethodBzip2 && bzip2_library_.Load()) {
+    codec = MakeBzip2Codec(bzip2_library_);
+  } else if (request.method == zipformat::kMethodLzma && lzma_library_.Load()) {
+    codec = MakeLzmaCodec(lzma_library_, (request.flags & zipformat::kFlagLzmaEndMarker) != 0,
+                          request.declared_size);
+  } else if (request.method == zipformat::kMethodXz && lzma_library_.Load()) {
+    codec = MakeXzCodec(lzma_library_);
+  }
+  if (!codec) {
+    result.fault = DecodeFault::kDamaged;
+    return result;
+  }
+  std::uint8_t* const chunk = chunk_.Resize(sizes_.input_chunk);
+  std::uint8_t* const output = output_.Resize(sizes_.output_chunk);
+  const std::uint8_t* in = chunk;
+  std::size_t in_left = 0;
+  std::uint64_t consumed = 0;
+  bool input_ended = request.available == 0;
+  for (;;) {
+    if (in_left == 0 && !input_ended) {
+      const std::size_t want = static_cast<std::size_t>(
+          std::min<std::uint64_t>(request.available - consumed, sizes_.input_chunk));
+      const std::int64_t got = source.ReadAt(request.data_offset + consumed, chunk, want);
+      if (got < 0) {
+        result.fault = DecodeFault::kReadFailed;
+        return result;
+      }
+      in = chunk;
+      in_left = static_cast<std::size_t>(got);
+      if (request.cipher != nullptr) request.cipher->Decrypt(chunk, in_left);
+      consumed += in_left;
+      if (in_left < want || consumed >= request.available) input_ended = true;
+    }
+    const std::size_t in_before = in_left;
+    std::uint8_t* out = output;
+    std::size_t out_left = sizes_.output_chunk;
+    const StreamCodec::Step step = codec->Run(in, in_left, out, out_left, input_ended);
+    const std::size_t produced = sizes_.output_chunk - out_left;
+    const std::uint64_t room = request.declared_size - result.written;
+    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(produced, room));
+    if (keep > 0) {
+      if (!sink.Write(output, keep)) {
+        result.fault = DecodeFault::kWriteFailed;
+        return result;
+      }
+      result.crc32 = Crc32(result.crc32, output, keep);
+      result.written += keep;
+      reporter.Progress(keep);
+    }
+    if (produced > keep) {
+      result.fault = DecodeFault::kTooLarge;
+      return result;
+    }
+    if (step == StreamCodec::Step::kFault) {
+      result.fault = DecodeFault::kDamaged;
+      return result;
+    }
+    if (step == StreamCodec::Step::kEnd) {
+      if (result.written < request.declared_size) result.fault = DecodeFault::kShort;
+      return result;
+    }
+    // Nothing more can come: the data end before the stream does.
+    if (produced == 0 && in_left == in_before && (input_ended || in_left > 0)) {
+      result.fault = input_ended ? DecodeFault::kCutOff : DecodeFault::kDamaged;
+      return result;
+    }
+  }
+}
+
+}  // namespace unz

@@ -1,0 +1,157 @@
+// Entries compressed with bzip2, LZMA and xz: extracted byte for byte, and, cut off or damaged,
+// reported as a deflated entry would be, keeping what decodes before the fault. Archives that
+// 7-Zip writes are extracted too, where it is installed.
+#include <bzlib.h>
+#include <gtest/gtest.h>
+#include <lzma.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/unz/messages.h"
+#include "tests/engine/engine_harness.h"
+
+namespace engine_test {
+namespace {
+
+using test_support::Crc32;
+using test_support::ZipBytes;
+using test_support::ZipEntrySpec;
+
+std::string Text(std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; text.size() < size; ++i)
+    text += "<row r=\"" + std::to_string(i) + "\"><c><v>" + std::to_string(i * 7919 % 100003) +
+            "</v></c></row>\r\n";
+  text.resize(size);
+  return text;
+}
+
+std::string Bzip2(const std::string& data) {
+  std::string out(data.size() + data.size() / 100 + 1024, '\0');
+  auto size = static_cast<unsigned>(out.size());
+  EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(data.data()),
+                                     static_cast<unsigned>(data.size()), 1, 0, 0),
+            BZ_OK);
+  out.resize(size);
+  return out;
+}
+
+std::string LzmaStream(const std::string& data, bool xz) {
+  lzma_stream stream = LZMA_STREAM_INIT;
+  lzma_options_lzma options;
+  lzma_lzma_preset(&options, 6);
+  EXPECT_EQ(
+      xz ? lzma_easy_encoder(&stream, 6, LZMA_CHECK_CRC64) : lzma_alone_encoder(&stream, &options),
+      LZMA_OK);
+  std::string out(data.size() + 1024, '\0');
+  stream.next_in = reinterpret_cast<const std::uint8_t*>(data.data());
+  stream.avail_in = data.size();
+  stream.next_out = reinterpret_cast<std::uint8_t*>(out.data());
+  stream.avail_out = out.size();
+  EXPECT_EQ(lzma_code(&stream, LZMA_FINISH), LZMA_STREAM_END);
+  out.resize(stream.total_out);
+  lzma_end(&stream);
+  return out;
+}
+
+// The zip form of LZMA from the classic form: version 9.20, 5 property bytes, the data (which
+// end with the marker the classic encoder always writes).
+std::string ZipLzma(const std::string& data) {
+  const std::string classic = LzmaStream(data, false);
+  return std::string("\x09\x14\x05\x00", 4) + classic.substr(0, 5) + classic.substr(13);
+}
+
+ZipEntrySpec Compressed(const std::string& name, const std::string& data, std::uint16_t method,
+                        const std::string& payload) {
+  ZipEntrySpec e = Entry(name, payload, 0);
+  e.stored_method = method;
+  e.stored_crc = Crc32(data);
+  e.stored_uncompressed_size = static_cast<std::uint32_t>(data.size());
+  if (method == 14) e.extra_flags = 0x0002;  // the data end with a marker
+  return e;
+}
+
+struct MethodCase {
+  const char* what;
+  std::uint16_t method;
+  std::string (*compress)(const std::string&);
+};
+
+const MethodCase kMethods[] = {
+    {"bzip2", 12, Bzip2},
+    {"LZMA", 14, ZipLzma},
+    {"xz", 95, [](const std::string& data) { return LzmaStream(data, true); }},
+};
+
+TEST(EngineMethods, EachMethodExtractsByteForByte) {
+  for (const MethodCase& m : kMethods) {
+    SCOPED_TRACE(m.what);
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{3} << 20}) {
+      const std::string data = Text(size);
+      EngineHarness h;
+      EXPECT_EQ(h.Run(ZipBytes({Compressed("a.xml", data, m.method, m.compress(data)),
+                                Entry("b.txt", "next")})),
+                2);
+      EXPECT_EQ(h.Out("a.xml"), data) << size;
+      EXPECT_EQ(h.Out("b.txt"), "next");
+      EXPECT_TRUE(h.Messages(true).empty()) << size;
+    }
+  }
+}
+
+TEST(EngineMethods, CutOffOrDamagedDataKeepWhatDecodesAndSaySo) {
+  const std::string data = Text(2 << 20);
+  for (const MethodCase& m : kMethods) {
+    SCOPED_TRACE(m.what);
+    const std::string payload = m.compress(data);
+    // Cut off: the data end at half of their size, as a download broken off would leave them.
+    {
+      EngineHarness h;
+      ZipEntrySpec cut = Compressed("a.xml", data, m.method, payload.substr(0, payload.size() / 2));
+      EXPECT_EQ(h.Run(ZipBytes({cut})), 1);
+      const std::string out = h.Out("a.xml");
+      EXPECT_TRUE(data.starts_with(out));
+      EXPECT_GT(out.size(), 0u);
+      EXPECT_LT(out.size(), data.size());
+      EXPECT_TRUE(h.HasMessage(unz::kErrCutOff, "a.xml"));
+    }
+    // Damaged: bytes overwritten at half of the data.
+    {
+      std::string damaged = payload;
+      for (std::size_t i = 0; i < 16; ++i)
+        damaged[damaged.size() / 2 + i] = static_cast<char>(0xA5 ^ (i * 37));
+      EngineHarness h;
+      EXPECT_EQ(h.Run(ZipBytes({Compressed("a.xml", data, m.method, damaged)})), 1);
+      const std::string out = h.Out("a.xml");
+      EXPECT_LT(out.size(), data.size());
+      EXPECT_FALSE(h.Messages(true).empty());  // never reported as a good entry
+    }
+  }
+}
+
+TEST(EngineMethods, ArchivesThatSevenZipWritesAreExtracted) {
+  const char* const seven_zip = "/usr/bin/7zz";
+  if (!std::filesystem::exists(seven_zip)) GTEST_SKIP() << "7zz is not installed";
+  test_support::TempFolder folder;
+  const std::string data = Text(1 << 20);
+  test_support::WriteFileBytes(folder.Sub("sheet.xml"), data);
+  for (const char* method : {"BZip2", "LZMA", "XZ", "Deflate"}) {
+    SCOPED_TRACE(method);
+    const std::string archive = folder.Sub(std::string(method) + ".zip");
+    const std::string command = std::string(seven_zip) + " a -tzip -mm=" + method + " '" + archive +
+                                "' '" + folder.Sub("sheet.xml") + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EngineHarness h;
+    h.archive_path = archive;
+    EXPECT_EQ(h.RunAgain(), 1);
+    EXPECT_EQ(h.Out("sheet.xml"), data);
+    EXPECT_TRUE(h.Messages(true).empty());
+  }
+}
+
+}  // namespace
+}  // namespace engine_test

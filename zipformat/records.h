@@ -26,6 +26,7 @@ inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflated = 8;
 inline constexpr std::uint16_t kMethodBzip2 = 12;
 inline constexpr std::uint16_t kMethodLzma = 14;
+inline constexpr std::uint16_t kMethodZstd = 93;
 inline constexpr std::uint16_t kMethodXz = 95;
 // General purpose flag of an LZMA entry: its data end with an end marker.
 inline constexpr std::uint16_t kFlagLzmaEndMarker = 0x0002;

@@ -117,6 +117,7 @@ class EntryDecoder {
   FastInflateLibrary fast_library_;
   Bzip2Library bzip2_library_;
   LzmaLibrary lzma_library_;
+  ZstdLibrary zstd_library_;
   std::unique_ptr<inflate_state> fast_;
   std::uint64_t crc_bytes_ = 0;
   ByteBuffer input_;

@@ -1,7 +1,7 @@
-// The methods a library decodes: the entry's data are read a chunk at a time (decrypted where
-// the traditional cipher covers them), fed through the method's decoder, and its output written
-// as it comes, held to the declared size. A damaged or cut-off stream keeps what came out before
-// the fault, as a deflated one does.
+// The methods a library decodes (bzip2, LZMA, zstd, xz): the entry's data are read a chunk at a
+// time (decrypted where the traditional cipher covers them), fed through the method's decoder, and
+// its output written as it comes, held to the declared size. A damaged or cut-off stream keeps what
+// came out before the fault, as a deflated one does.
 #include <algorithm>
 #include <memory>
 
@@ -20,6 +20,8 @@ bool EntryDecoder::Supports(std::uint16_t method) {
     case zipformat::kMethodLzma:
     case zipformat::kMethodXz:
       return lzma_library_.Load();
+    case zipformat::kMethodZstd:
+      return zstd_library_.Load();
     default:
       return false;
   }
@@ -37,6 +39,8 @@ DecodeResult EntryDecoder::DecodeThroughLibrary(const ByteSource& source,
                           request.declared_size);
   } else if (request.method == zipformat::kMethodXz && lzma_library_.Load()) {
     codec = MakeXzCodec(lzma_library_);
+  } else if (request.method == zipformat::kMethodZstd && zstd_library_.Load()) {
+    codec = MakeZstdCodec(zstd_library_);
   }
   if (!codec) {
     result.fault = DecodeFault::kDamaged;

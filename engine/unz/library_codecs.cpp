@@ -9,6 +9,7 @@ namespace {
 
 // A dictionary larger than this is refused: an entry cannot make the engine take gigabytes.
 constexpr std::uint64_t kLzmaMemoryLimit = std::uint64_t{1} << 30;
+constexpr int kZstdWindowLog = 30;  // the same bound for zstd: windows of up to 1 GiB
 
 class Bzip2Codec final : public StreamCodec {
  public:
@@ -115,7 +116,47 @@ class LzmaCodec final : public StreamCodec {
   std::size_t header_fed_ = 0;
 };
 
+class ZstdCodec final : public StreamCodec {
+ public:
+  explicit ZstdCodec(const ZstdLibrary& library) : library_(library), stream_(library_.create()) {
+    if (stream_ != nullptr &&
+        library_.is_error(library_.set_parameter(stream_, ZSTD_d_windowLogMax, kZstdWindowLog))) {
+      library_.free(stream_);
+      stream_ = nullptr;
+    }
+  }
+  ~ZstdCodec() override {
+    if (stream_ != nullptr) library_.free(stream_);
+  }
+  bool ready() const { return stream_ != nullptr; }
+
+  Step Run(const std::uint8_t*& in, std::size_t& in_left, std::uint8_t*& out, std::size_t& out_left,
+           bool input_ended) override {
+    ZSTD_inBuffer input{in, in_left, 0};
+    ZSTD_outBuffer output{out, out_left, 0};
+    const std::size_t rc = library_.decompress(stream_, &output, &input);
+    in += input.pos;
+    in_left -= input.pos;
+    out += output.pos;
+    out_left -= output.pos;
+    if (library_.is_error(rc)) return Step::kFault;
+    // A frame is done; more frames may follow, and an entry's data end with the last of them.
+    if (rc == 0 && in_left == 0 && input_ended) return Step::kEnd;
+    return Step::kMore;
+  }
+
+ private:
+  const ZstdLibrary& library_;
+  ZSTD_DStream* stream_;
+};
+
 }  // namespace
+
+std::unique_ptr<StreamCodec> MakeZstdCodec(const ZstdLibrary& library) {
+  auto codec = std::make_unique<ZstdCodec>(library);
+  if (!codec->ready()) return nullptr;
+  return codec;
+}
 
 std::unique_ptr<StreamCodec> MakeBzip2Codec(const Bzip2Library& library) {
   auto codec = std::make_unique<Bzip2Codec>(library);

@@ -1,4 +1,5 @@
-// Stream decoders of the methods whose work a library does: bzip2 (12), LZMA (14) and xz (95).
+// Stream decoders of the methods whose work a library does: bzip2 (12), LZMA (14), zstd (93) and
+// xz (95).
 // Each takes input and gives output a buffer at a time, so an entry of any size is decoded in
 // fixed room, and tells when its stream ends or cannot go on.
 #pragma once
@@ -27,5 +28,6 @@ std::unique_ptr<StreamCodec> MakeBzip2Codec(const Bzip2Library& library);
 std::unique_ptr<StreamCodec> MakeLzmaCodec(const LzmaLibrary& library, bool end_marker,
                                            std::uint64_t declared_size);
 std::unique_ptr<StreamCodec> MakeXzCodec(const LzmaLibrary& library);
+std::unique_ptr<StreamCodec> MakeZstdCodec(const ZstdLibrary& library);
 
 }  // namespace unz

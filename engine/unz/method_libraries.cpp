@@ -33,4 +33,20 @@ bool LzmaLibrary::Load() {
   return loaded_;
 }
 
+bool ZstdLibrary::Load() {
+  if (tried_) return loaded_;
+  tried_ = true;
+  if (!library_.LoadFromSystem("libzstd.so.1")) return false;
+  create = reinterpret_cast<decltype(create)>(library_.Symbol("ZSTD_createDStream"));
+  free = reinterpret_cast<decltype(free)>(library_.Symbol("ZSTD_freeDStream"));
+  set_parameter =
+      reinterpret_cast<decltype(set_parameter)>(library_.Symbol("ZSTD_DCtx_setParameter"));
+  decompress = reinterpret_cast<decltype(decompress)>(library_.Symbol("ZSTD_decompressStream"));
+  is_error = reinterpret_cast<decltype(is_error)>(library_.Symbol("ZSTD_isError"));
+  loaded_ = create != nullptr && free != nullptr && set_parameter != nullptr &&
+            decompress != nullptr && is_error != nullptr;
+  if (!loaded_) library_.Unload();
+  return loaded_;
+}
+
 }  // namespace unz

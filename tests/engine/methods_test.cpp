@@ -1,9 +1,10 @@
-// Entries compressed with bzip2, LZMA and xz: extracted byte for byte, and, cut off or damaged,
-// reported as a deflated entry would be, keeping what decodes before the fault. Archives that
-// 7-Zip writes are extracted too, where it is installed.
+// Entries compressed with bzip2, LZMA, zstd and xz: extracted byte for byte, and, cut off or
+// damaged, reported as a deflated entry would be, keeping what decodes before the fault. Archives
+// that 7-Zip writes are extracted too, where it is installed.
 #include <bzlib.h>
 #include <gtest/gtest.h>
 #include <lzma.h>
+#include <zstd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +58,22 @@ std::string LzmaStream(const std::string& data, bool xz) {
   return out;
 }
 
+// Two frames, as a writer that compresses in pieces leaves them.
+std::string Zstd(const std::string& data) {
+  std::string out;
+  const std::size_t half = data.size() / 2;
+  for (const std::string_view piece :
+       {std::string_view(data).substr(0, half), std::string_view(data).substr(half)}) {
+    std::string frame(ZSTD_compressBound(piece.size()), '\0');
+    const std::size_t size =
+        ZSTD_compress(frame.data(), frame.size(), piece.data(), piece.size(), 3);
+    EXPECT_FALSE(ZSTD_isError(size));
+    frame.resize(size);
+    out += frame;
+  }
+  return out;
+}
+
 // The zip form of LZMA from the classic form: version 9.20, 5 property bytes, the data (which
 // end with the marker the classic encoder always writes).
 std::string ZipLzma(const std::string& data) {
@@ -83,6 +100,7 @@ struct MethodCase {
 const MethodCase kMethods[] = {
     {"bzip2", 12, Bzip2},
     {"LZMA", 14, ZipLzma},
+    {"zstd", 93, Zstd},
     {"xz", 95, [](const std::string& data) { return LzmaStream(data, true); }},
 };
 

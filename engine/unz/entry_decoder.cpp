@@ -68,6 +68,8 @@ DecodeResult EntryDecoder::Decode(const ByteSource& source, const DecodeRequest&
   if (request.method == zipformat::kMethodStored) {
     return CopyStored(source, request, sink, reporter);
   }
+  if (request.method == zipformat::kMethodDeflate64)
+    return DecodeDeflate64(source, request, sink, reporter);
   if (request.method != zipformat::kMethodDeflated)
     return DecodeThroughLibrary(source, request, sink, reporter);
   DecodeResult result;

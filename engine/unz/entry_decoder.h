@@ -87,7 +87,10 @@ class EntryDecoder {
   bool Supports(std::uint16_t method);
 
  private:
-  // bzip2, LZMA and xz: fed through their library's decoder a chunk at a time.
+  // Deflate64, by the engine's own decoder.
+  DecodeResult DecodeDeflate64(const ByteSource& source, const DecodeRequest& request,
+                               EntrySink& sink, Reporter& reporter);
+  // bzip2, LZMA, zstd and xz: fed through their library's decoder a chunk at a time.
   DecodeResult DecodeThroughLibrary(const ByteSource& source, const DecodeRequest& request,
                                     EntrySink& sink, Reporter& reporter);
   DecodeResult CopyStored(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,

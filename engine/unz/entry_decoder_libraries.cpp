@@ -1,10 +1,11 @@
-// The methods a library decodes (bzip2, LZMA, zstd, xz): the entry's data are read a chunk at a
-// time (decrypted where the traditional cipher covers them), fed through the method's decoder, and
-// its output written as it comes, held to the declared size. A damaged or cut-off stream keeps what
-// came out before the fault, as a deflated one does.
+// Deflate64, which the engine decodes itself, and the methods a library decodes (bzip2, LZMA,
+// zstd, xz). The entry's data are read a chunk at a time (decrypted where the traditional cipher
+// covers them) and decoded, and the output is written as it comes, held to the declared size. A
+// damaged or cut-off stream keeps what came out before the fault, as a deflated one does.
 #include <algorithm>
 #include <memory>
 
+#include "engine/unz/deflate64.h"
 #include "engine/unz/entry_decoder.h"
 #include "zipformat/records.h"
 
@@ -14,6 +15,7 @@ bool EntryDecoder::Supports(std::uint16_t method) {
   switch (method) {
     case zipformat::kMethodStored:
     case zipformat::kMethodDeflated:
+    case zipformat::kMethodDeflate64:
       return true;
     case zipformat::kMethodBzip2:
       return bzip2_library_.Load();
@@ -25,6 +27,46 @@ bool EntryDecoder::Supports(std::uint16_t method) {
     default:
       return false;
   }
+}
+
+DecodeResult EntryDecoder::DecodeDeflate64(const ByteSource& source, const DecodeRequest& request,
+                                           EntrySink& sink, Reporter& reporter) {
+  DecodeResult result;
+  bool too_large = false;
+  bool write_failed = false;
+  const auto emit = [&](const std::uint8_t* data, std::size_t size) {
+    const std::uint64_t room = request.declared_size - result.written;
+    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(size, room));
+    if (keep > 0) {
+      if (!sink.Write(data, keep)) {
+        write_failed = true;
+        return false;
+      }
+      result.crc32 = Crc32(result.crc32, data, keep);
+      result.written += keep;
+      reporter.Progress(keep);
+    }
+    too_large = size > keep;
+    return !too_large;
+  };
+  switch (InflateDeflate64(source, request.data_offset, request.available, request.cipher, emit)) {
+    case Deflate64Outcome::kEnded:
+      if (result.written < request.declared_size) result.fault = DecodeFault::kShort;
+      break;
+    case Deflate64Outcome::kCutOff:
+      result.fault = DecodeFault::kCutOff;
+      break;
+    case Deflate64Outcome::kDamaged:
+      result.fault = DecodeFault::kDamaged;
+      break;
+    case Deflate64Outcome::kReadFailed:
+      result.fault = DecodeFault::kReadFailed;
+      break;
+    case Deflate64Outcome::kStopped:
+      result.fault = write_failed ? DecodeFault::kWriteFailed : DecodeFault::kTooLarge;
+      break;
+  }
+  return result;
 }
 
 DecodeResult EntryDecoder::DecodeThroughLibrary(const ByteSource& source,

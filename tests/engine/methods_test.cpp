@@ -1,6 +1,6 @@
-// Entries compressed with bzip2, LZMA, zstd and xz: extracted byte for byte, and, cut off or
-// damaged, reported as a deflated entry would be, keeping what decodes before the fault. Archives
-// that 7-Zip writes are extracted too, where it is installed.
+// Entries compressed with Deflate64, bzip2, LZMA, zstd and xz: extracted byte for byte, and, cut
+// off or damaged, reported as a deflated entry would be, keeping what decodes before the fault.
+// Archives that 7-Zip writes are extracted too, where it is installed.
 #include <bzlib.h>
 #include <gtest/gtest.h>
 #include <lzma.h>
@@ -151,13 +151,64 @@ TEST(EngineMethods, CutOffOrDamagedDataKeepWhatDecodesAndSaySo) {
   }
 }
 
+// The compressed data of the one entry of an archive 7-Zip wrote with `method` ("Deflate64").
+std::string SevenZipPayload(const std::string& data, const char* method) {
+  test_support::TempFolder folder;
+  test_support::WriteFileBytes(folder.Sub("part.xml"), data);
+  const std::string archive = folder.Sub("made.zip");
+  const std::string command = std::string("/usr/bin/7zz a -tzip -mm=") + method + " '" + archive +
+                              "' '" + folder.Sub("part.xml") + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  const std::string bytes = test_support::ReadFileBytes(archive);
+  const auto le16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                    static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+  };
+  const auto le32 = [&](std::size_t at) { return le16(at) | le16(at + 2) << 16; };
+  return bytes.substr(30 + le16(26) + le16(28), le32(18));
+}
+
+TEST(EngineMethods, Deflate64ExtractsAndKeepsWhatDecodesBeforeAFault) {
+  if (!std::filesystem::exists("/usr/bin/7zz")) GTEST_SKIP() << "7zz is not installed";
+  for (const std::size_t size : {std::size_t{5000}, std::size_t{3} << 20}) {
+    SCOPED_TRACE(size);
+    const std::string data = Text(size);
+    const std::string payload = SevenZipPayload(data, "Deflate64");
+    {
+      EngineHarness h;
+      EXPECT_EQ(h.Run(ZipBytes({Compressed("a.xml", data, 9, payload)})), 1);
+      EXPECT_EQ(h.Out("a.xml"), data);
+      EXPECT_TRUE(h.Messages(true).empty());
+    }
+    {
+      EngineHarness h;
+      EXPECT_EQ(
+          h.Run(ZipBytes({Compressed("a.xml", data, 9, payload.substr(0, payload.size() / 2))})),
+          1);
+      const std::string out = h.Out("a.xml");
+      EXPECT_TRUE(data.starts_with(out));
+      EXPECT_LT(out.size(), data.size());
+      EXPECT_TRUE(h.HasMessage(unz::kErrCutOff, "a.xml"));
+    }
+    {
+      std::string damaged = payload;
+      for (std::size_t i = 0; i < 16; ++i)
+        damaged[damaged.size() / 2 + i] = static_cast<char>(0xA5 ^ (i * 37));
+      EngineHarness h;
+      EXPECT_EQ(h.Run(ZipBytes({Compressed("a.xml", data, 9, damaged)})), 1);
+      EXPECT_NE(h.Out("a.xml"), data);
+      EXPECT_FALSE(h.Messages(true).empty());  // never reported as a good entry
+    }
+  }
+}
+
 TEST(EngineMethods, ArchivesThatSevenZipWritesAreExtracted) {
   const char* const seven_zip = "/usr/bin/7zz";
   if (!std::filesystem::exists(seven_zip)) GTEST_SKIP() << "7zz is not installed";
   test_support::TempFolder folder;
   const std::string data = Text(1 << 20);
   test_support::WriteFileBytes(folder.Sub("sheet.xml"), data);
-  for (const char* method : {"BZip2", "LZMA", "XZ", "Deflate"}) {
+  for (const char* method : {"BZip2", "LZMA", "XZ", "Deflate", "Deflate64"}) {
     SCOPED_TRACE(method);
     const std::string archive = folder.Sub(std::string(method) + ".zip");
     const std::string command = std::string(seven_zip) + " a -tzip -mm=" + method + " '" + archive +

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -69,8 +70,14 @@ class PullBits {
   std::uint32_t Peek(int n) const {
     std::uint32_t word = 0;
     std::size_t byte = static_cast<std::size_t>(bit_ >> 3);
-    for (int i = 0; i < 4 && byte < buffer_.size(); ++i, ++byte)
-      word |= static_cast<std::uint32_t>(buffer_[byte]) << (8 * i);
+    if (byte + 4 <= buffer_.size()) {
+      const std::uint8_t* p = buffer_.data() + byte;
+      word = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+             static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    } else {
+      for (int i = 0; i < 4 && byte < buffer_.size(); ++i, ++byte)
+        word |= static_cast<std::uint32_t>(buffer_[byte]) << (8 * i);
+    }
     return (word >> (bit_ & 7)) & static_cast<std::uint32_t>((std::uint64_t{1} << n) - 1);
   }
   void Skip(int n) { bit_ += static_cast<std::uint64_t>(n); }
@@ -159,39 +166,55 @@ int Decode(PullBits& bits, const Huffman& h) {
   return -2;
 }
 
-// The window and the output on its way to the receiver.
+// The window and the output on its way to the receiver, in one buffer: the last 64 KiB decoded,
+// then what was decoded since the receiver last took a piece. Matches copy within it.
 class Output {
  public:
   explicit Output(const std::function<bool(const std::uint8_t*, std::size_t)>& emit)
-      : emit_(emit), window_(std::make_unique<std::uint8_t[]>(kWindow)) {
-    piece_.reserve(kOutputPiece);
+      : emit_(emit), buffer_(std::make_unique<std::uint8_t[]>(kCapacity)) {}
+  // Makes room for one more symbol's bytes (a match of up to 65,538); false when the receiver
+  // refused the piece handed over for it.
+  bool Room() {
+    if (end_ + kLongestMatch <= kCapacity) return true;
+    if (!Flush()) return false;
+    const std::size_t keep = std::min<std::size_t>(end_, kWindow);
+    std::memmove(buffer_.get(), buffer_.get() + end_ - keep, keep);
+    end_ = keep;
+    handed_ = keep;
+    return true;
   }
-  bool Put(std::uint8_t byte) {
-    window_[total_++ & (kWindow - 1)] = byte;
-    piece_.push_back(byte);
-    return piece_.size() < kOutputPiece || Flush();
+  void Put(std::uint8_t byte) {
+    buffer_[end_++] = byte;
+    ++total_;
   }
-  // False when the distance reaches before the first byte, or the receiver refused more.
-  bool Copy(std::uint32_t distance, std::uint32_t length, bool& refused) {
+  // False when the distance reaches before the first byte. Room() comes first.
+  bool Copy(std::uint32_t distance, std::uint32_t length) {
     if (distance > total_) return false;
-    for (std::uint32_t i = 0; i < length; ++i) {
-      if (!Put(window_[(total_ - distance) & (kWindow - 1)])) {
-        refused = true;
-        return false;
-      }
+    const std::uint8_t* from = buffer_.get() + end_ - distance;
+    std::uint8_t* to = buffer_.get() + end_;
+    if (distance >= length) {
+      std::memcpy(to, from, length);
+    } else {
+      for (std::uint32_t i = 0; i < length; ++i) to[i] = from[i];  // the copy reads what it wrote
     }
+    end_ += length;
+    total_ += length;
     return true;
   }
   bool Flush() {
-    const bool taken = piece_.empty() || emit_(piece_.data(), piece_.size());
-    piece_.clear();
+    const bool taken = handed_ == end_ || emit_(buffer_.get() + handed_, end_ - handed_);
+    handed_ = end_;
     return taken;
   }
 
  private:
+  static constexpr std::size_t kLongestMatch = 65538;
+  static constexpr std::size_t kCapacity = kWindow + kOutputPiece + kLongestMatch;
+
   const std::function<bool(const std::uint8_t*, std::size_t)>& emit_;
-  std::unique_ptr<std::uint8_t[]> window_;
-  std::vector<std::uint8_t> piece_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t end_ = 0;     // bytes held
+  std::size_t handed_ = 0;  // of those, the ones the receiver has taken
   std::uint64_t total_ = 0;
 };
 
@@ -265,11 +288,12 @@ void FixedCodes(Huffman& lit, Huffman& dist) {
 Status DecodeCodes(PullBits& bits, const Huffman& lit, const Huffman& dist, Output& out) {
   for (;;) {
     if (!bits.Ensure(kStepBytes)) return Status::kReadFailed;
+    if (!out.Room()) return Status::kStopped;
     const int symbol = Decode(bits, lit);
     if (symbol == -1) return Status::kCutOff;
     if (symbol < 0) return Status::kDamaged;
     if (symbol < 256) {
-      if (!out.Put(static_cast<std::uint8_t>(symbol))) return Status::kStopped;
+      out.Put(static_cast<std::uint8_t>(symbol));
       continue;
     }
     if (symbol == 256) return Status::kOk;
@@ -282,9 +306,7 @@ Status DecodeCodes(PullBits& bits, const Huffman& lit, const Huffman& dist, Outp
     if (distance_code == -1) return Status::kCutOff;
     if (distance_code < 0 || distance_code >= kMaxDist) return Status::kDamaged;
     if (!bits.Take(kDistExtra[distance_code], extra)) return Status::kCutOff;
-    bool refused = false;
-    if (!out.Copy(kDistBase[distance_code] + extra, length, refused))
-      return refused ? Status::kStopped : Status::kDamaged;
+    if (!out.Copy(kDistBase[distance_code] + extra, length)) return Status::kDamaged;
   }
 }
 
@@ -309,9 +331,10 @@ Status DecodeBlocks(PullBits& bits, Output& out) {
         if ((length ^ 0xFFFF) != complement) return Status::kDamaged;
         for (std::uint32_t i = 0; i < length; ++i) {
           if (!bits.Ensure(1)) return Status::kReadFailed;
+          if (!out.Room()) return Status::kStopped;
           std::uint32_t byte = 0;
           if (!bits.Take(8, byte)) return Status::kCutOff;
-          if (!out.Put(static_cast<std::uint8_t>(byte))) return Status::kStopped;
+          out.Put(static_cast<std::uint8_t>(byte));
         }
         break;
       }

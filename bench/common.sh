@@ -155,7 +155,7 @@ PrintHeader() {
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)," \
     "${2:-best of $RUNS runs (slow peers: ${BENCH_SLOW_RUNS:-1})}, tree at commit" \
     "$(git -C "$REPO_DIR" rev-parse --short HEAD 2>/dev/null), programs built" \
-    "$(date -u -r "$BIN_DIR/docsalv" '+%H:%M UTC' 2>/dev/null || echo '?'),"\
+    "$(date -u -r "$(ls -t "$BIN_DIR"/docsalv "$BIN_DIR"/barezip "$BIN_DIR"/lib*engine.so 2>/dev/null | head -n 1)" '+%H:%M UTC' 2>/dev/null || echo '?'),"\
     "${OVERHEAD_MS} ms of measuring overhead taken off every wall time"
 }
 

@@ -56,6 +56,18 @@ EntryDecoder::EntryDecoder(const DecoderSizes& sizes)
 
 EntryDecoder::~EntryDecoder() { libdeflate_free_decompressor(whole_); }
 
+bool EntryDecoder::Deliver(EntrySink& sink, Reporter& reporter, const std::uint8_t* data,
+                           std::size_t size, DecodeResult& result) {
+  if (!sink.Write(data, size)) {
+    result.fault = DecodeFault::kWriteFailed;
+    return false;
+  }
+  result.crc32 = Crc32(result.crc32, data, size);
+  result.written += size;
+  reporter.Progress(size);
+  return true;
+}
+
 std::uint32_t EntryDecoder::Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
   crc_bytes_ += size;
   if (crc_bytes_ >= kFastCrcFrom && fast_library_.Load())
@@ -243,14 +255,8 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
         behind->Post(out, keep);
         in_flight = keep;
         turn ^= 1;
-      } else {
-        if (!sink.Write(out, keep)) {
-          result.fault = DecodeFault::kWriteFailed;
-          return true;
-        }
-        result.crc32 = Crc32(result.crc32, out, keep);
-        result.written += keep;
-        reporter.Progress(keep);
+      } else if (!Deliver(sink, reporter, out, keep, result)) {
+        return true;
       }
       handed += keep;
     }
@@ -331,13 +337,7 @@ DecodeResult EntryDecoder::InflateSalvaging(const ByteSource& source, const Deco
     const std::uint64_t room = request.declared_size - result.written;
     const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(fresh, room));
     if (keep > 0) {
-      if (!sink.Write(output_.data() + from, keep)) {
-        result.fault = DecodeFault::kWriteFailed;
-        return result;
-      }
-      result.crc32 = Crc32(result.crc32, output_.data() + from, keep);
-      result.written += keep;
-      reporter.Progress(keep);
+      if (!Deliver(sink, reporter, output_.data() + from, keep, result)) return result;
     }
     if (fresh > keep) {
       result.fault = DecodeFault::kTooLarge;

@@ -112,6 +112,10 @@ class EntryDecoder {
                                 const std::uint8_t* preloaded, EntrySink& sink, Reporter& reporter,
                                 DecodeResult result, bool unknown_window = false);
 
+  // Writes decoded bytes to the sink and counts them: CRC, bytes written, progress. False, with
+  // the fault set, when the write failed.
+  bool Deliver(EntrySink& sink, Reporter& reporter, const std::uint8_t* data, std::size_t size,
+               DecodeResult& result);
   // The entry CRC (the gzip polynomial), from whichever library is the faster to have.
   std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
 

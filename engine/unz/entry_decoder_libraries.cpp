@@ -32,22 +32,12 @@ bool EntryDecoder::Supports(std::uint16_t method) {
 DecodeResult EntryDecoder::DecodeDeflate64(const ByteSource& source, const DecodeRequest& request,
                                            EntrySink& sink, Reporter& reporter) {
   DecodeResult result;
-  bool too_large = false;
-  bool write_failed = false;
   const auto emit = [&](const std::uint8_t* data, std::size_t size) {
     const std::uint64_t room = request.declared_size - result.written;
     const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(size, room));
-    if (keep > 0) {
-      if (!sink.Write(data, keep)) {
-        write_failed = true;
-        return false;
-      }
-      result.crc32 = Crc32(result.crc32, data, keep);
-      result.written += keep;
-      reporter.Progress(keep);
-    }
-    too_large = size > keep;
-    return !too_large;
+    if (keep > 0 && !Deliver(sink, reporter, data, keep, result)) return false;
+    if (size > keep) result.fault = DecodeFault::kTooLarge;
+    return size == keep;
   };
   switch (InflateDeflate64(source, request.data_offset, request.available, request.cipher, emit)) {
     case Deflate64Outcome::kEnded:
@@ -63,8 +53,7 @@ DecodeResult EntryDecoder::DecodeDeflate64(const ByteSource& source, const Decod
       result.fault = DecodeFault::kReadFailed;
       break;
     case Deflate64Outcome::kStopped:
-      result.fault = write_failed ? DecodeFault::kWriteFailed : DecodeFault::kTooLarge;
-      break;
+      break;  // `emit` set the fault: a failed write, or more than the declared size
   }
   return result;
 }
@@ -116,15 +105,7 @@ DecodeResult EntryDecoder::DecodeThroughLibrary(const ByteSource& source,
     const std::size_t produced = sizes_.output_chunk - out_left;
     const std::uint64_t room = request.declared_size - result.written;
     const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(produced, room));
-    if (keep > 0) {
-      if (!sink.Write(output, keep)) {
-        result.fault = DecodeFault::kWriteFailed;
-        return result;
-      }
-      result.crc32 = Crc32(result.crc32, output, keep);
-      result.written += keep;
-      reporter.Progress(keep);
-    }
+    if (keep > 0 && !Deliver(sink, reporter, output, keep, result)) return result;
     if (produced > keep) {
       result.fault = DecodeFault::kTooLarge;
       return result;

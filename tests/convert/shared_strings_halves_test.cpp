@@ -9,17 +9,20 @@
 #include <vector>
 
 #include "convert/workbook_tables.h"
+#include "tests/convert/workbook_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using workbook_test::TextsOf;
 
-Strings TextsOf(const convert::SharedStringTable& table) {
-  Strings texts;
-  for (std::size_t k = 0; k < table.size(); ++k) texts.emplace_back(table[k]);
-  return texts;
+// Loads the part at `path` as the converter does: scan started, texts as they stand.
+bool Loaded(convert::TXmlParser& scanner, const std::string& path) {
+  if (!scanner.LoadFromFile(path)) return false;
+  scanner.StartScan();
+  scanner.SetNormalize(false);
+  return true;
 }
 
 // Plain strings, "<si><t>...</t></si>", `count` of them.
@@ -74,16 +77,12 @@ TEST(TwoHalvesSharedStrings, TheTableIsThatOfOneScan) {
     test_support::WriteFileBytes(path, part);
 
     convert::TXmlParser one;
-    ASSERT_TRUE(one.LoadFromFile(path));
-    one.StartScan();
-    one.SetNormalize(false);
+    ASSERT_TRUE(Loaded(one, path));
     convert::SharedStringTable expected;
     convert::ReadSharedStrings(one, expected, one.DocumentSize());
 
     convert::TXmlParser first;
-    ASSERT_TRUE(first.LoadFromFile(path));
-    first.StartScan();
-    first.SetNormalize(false);
+    ASSERT_TRUE(Loaded(first, path));
     convert::SharedStringTable table;
     const bool joined = convert::ReadSharedStringsInHalves(first, path, table, 1);
     EXPECT_EQ(TextsOf(table), TextsOf(expected));
@@ -102,9 +101,7 @@ TEST(TwoHalvesSharedStrings, ZeroByteAfterTheMiddleEndsBothReadsAlike) {
   const std::string path = folder.Sub("sharedStrings.xml");
   test_support::WriteFileBytes(path, part);
   convert::TXmlParser first;
-  ASSERT_TRUE(first.LoadFromFile(path));
-  first.StartScan();
-  first.SetNormalize(false);
+  ASSERT_TRUE(Loaded(first, path));
   convert::SharedStringTable table;
   EXPECT_TRUE(convert::ReadSharedStringsInHalves(first, path, table, 1));
   EXPECT_EQ(table.size(), 60u);
@@ -120,9 +117,7 @@ TEST(TwoHalvesSharedStrings, APartInUtf16IsReadInOneScan) {
   const std::string path = folder.Sub("sharedStrings.xml");
   test_support::WriteFileBytes(path, part);
   convert::TXmlParser first;
-  ASSERT_TRUE(first.LoadFromFile(path));
-  first.StartScan();
-  first.SetNormalize(false);
+  ASSERT_TRUE(Loaded(first, path));
   convert::SharedStringTable table;
   EXPECT_FALSE(convert::ReadSharedStringsInHalves(first, path, table, 1));
   ASSERT_EQ(table.size(), 80u);

@@ -37,6 +37,13 @@ inline std::string WorkbookPart(const std::vector<std::string>& names) {
   return part + "</sheets></workbook>";
 }
 
+// The strings of a table, in order.
+inline std::vector<std::string> TextsOf(const convert::SharedStringTable& table) {
+  std::vector<std::string> texts;
+  for (std::size_t k = 0; k < table.size(); ++k) texts.emplace_back(table[k]);
+  return texts;
+}
+
 inline std::string SharedStringsPart(const std::vector<std::string>& strings) {
   std::string part = kDeclaration + "<sst count=\"" + std::to_string(strings.size()) + "\">";
   for (const std::string& s : strings) part += "<si><t>" + s + "</t></si>";

@@ -14,11 +14,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Strings TextsOf(const convert::SharedStringTable& table) {
-  Strings texts;
-  for (std::size_t k = 0; k < table.size(); ++k) texts.emplace_back(table[k]);
-  return texts;
-}
+using workbook_test::TextsOf;
 
 Strings SharedOf(const std::string& body) {
   convert::TXmlParser scanner;

@@ -60,6 +60,16 @@ class EngineHarness {
   static int Callback(UnzCallbackRecord* record);
 };
 
+// `size` bytes of worksheet rows: text that compresses as sheets do, the same for every call.
+inline std::string SheetRows(std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; text.size() < size; ++i)
+    text += "<row r=\"" + std::to_string(i) + "\"><c><v>" + std::to_string(i * 7919 % 100003) +
+            "</v></c></row>\r\n";
+  text.resize(size);
+  return text;
+}
+
 // An entry fixture: name, content and method (deflate unless told).
 inline test_support::ZipEntrySpec Entry(std::string name, std::string data,
                                         std::uint16_t method = 8) {

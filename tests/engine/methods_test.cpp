@@ -13,6 +13,7 @@
 
 #include "engine/unz/messages.h"
 #include "tests/engine/engine_harness.h"
+#include "zipformat/records.h"
 
 namespace engine_test {
 namespace {
@@ -20,15 +21,6 @@ namespace {
 using test_support::Crc32;
 using test_support::ZipBytes;
 using test_support::ZipEntrySpec;
-
-std::string Text(std::size_t size) {
-  std::string text;
-  for (std::size_t i = 0; text.size() < size; ++i)
-    text += "<row r=\"" + std::to_string(i) + "\"><c><v>" + std::to_string(i * 7919 % 100003) +
-            "</v></c></row>\r\n";
-  text.resize(size);
-  return text;
-}
 
 std::string Bzip2(const std::string& data) {
   std::string out(data.size() + data.size() / 100 + 1024, '\0');
@@ -91,6 +83,32 @@ ZipEntrySpec Compressed(const std::string& name, const std::string& data, std::u
   return e;
 }
 
+// The entry cut at half of its data keeps a prefix and says so; with 16 bytes overwritten at half,
+// it is never reported good. Returns what the damaged entry gave.
+std::string ExpectFaultsKeepAPrefix(const std::string& data, std::uint16_t method,
+                                    const std::string& payload) {
+  {
+    EngineHarness h;
+    EXPECT_EQ(
+        h.Run(ZipBytes({Compressed("a.xml", data, method, payload.substr(0, payload.size() / 2))})),
+        1);
+    const std::string out = h.Out("a.xml");
+    EXPECT_TRUE(data.starts_with(out));
+    EXPECT_GT(out.size(), 0u);
+    EXPECT_LT(out.size(), data.size());
+    EXPECT_TRUE(h.HasMessage(unz::kErrCutOff, "a.xml"));
+  }
+  std::string damaged = payload;
+  for (std::size_t i = 0; i < 16; ++i)
+    damaged[damaged.size() / 2 + i] = static_cast<char>(0xA5 ^ (i * 37));
+  EngineHarness h;
+  EXPECT_EQ(h.Run(ZipBytes({Compressed("a.xml", data, method, damaged)})), 1);
+  EXPECT_FALSE(h.Messages(true).empty());  // never reported as a good entry
+  const std::string out = h.Out("a.xml");
+  EXPECT_NE(out, data);
+  return out;
+}
+
 struct MethodCase {
   const char* what;
   std::uint16_t method;
@@ -109,7 +127,7 @@ TEST(EngineMethods, EachMethodExtractsByteForByte) {
     SCOPED_TRACE(m.what);
     for (const std::size_t size :
          {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{3} << 20}) {
-      const std::string data = Text(size);
+      const std::string data = SheetRows(size);
       EngineHarness h;
       EXPECT_EQ(h.Run(ZipBytes({Compressed("a.xml", data, m.method, m.compress(data)),
                                 Entry("b.txt", "next")})),
@@ -122,32 +140,11 @@ TEST(EngineMethods, EachMethodExtractsByteForByte) {
 }
 
 TEST(EngineMethods, CutOffOrDamagedDataKeepWhatDecodesAndSaySo) {
-  const std::string data = Text(2 << 20);
+  const std::string data = SheetRows(2 << 20);
   for (const MethodCase& m : kMethods) {
     SCOPED_TRACE(m.what);
-    const std::string payload = m.compress(data);
-    // Cut off: the data end at half of their size, as a download broken off would leave them.
-    {
-      EngineHarness h;
-      ZipEntrySpec cut = Compressed("a.xml", data, m.method, payload.substr(0, payload.size() / 2));
-      EXPECT_EQ(h.Run(ZipBytes({cut})), 1);
-      const std::string out = h.Out("a.xml");
-      EXPECT_TRUE(data.starts_with(out));
-      EXPECT_GT(out.size(), 0u);
-      EXPECT_LT(out.size(), data.size());
-      EXPECT_TRUE(h.HasMessage(unz::kErrCutOff, "a.xml"));
-    }
-    // Damaged: bytes overwritten at half of the data.
-    {
-      std::string damaged = payload;
-      for (std::size_t i = 0; i < 16; ++i)
-        damaged[damaged.size() / 2 + i] = static_cast<char>(0xA5 ^ (i * 37));
-      EngineHarness h;
-      EXPECT_EQ(h.Run(ZipBytes({Compressed("a.xml", data, m.method, damaged)})), 1);
-      const std::string out = h.Out("a.xml");
-      EXPECT_LT(out.size(), data.size());
-      EXPECT_FALSE(h.Messages(true).empty());  // never reported as a good entry
-    }
+    // A stream the library checks cannot run on past damage to the full size.
+    EXPECT_LT(ExpectFaultsKeepAPrefix(data, m.method, m.compress(data)).size(), data.size());
   }
 }
 
@@ -160,19 +157,17 @@ std::string SevenZipPayload(const std::string& data, const char* method) {
                               "' '" + folder.Sub("part.xml") + "' >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
   const std::string bytes = test_support::ReadFileBytes(archive);
-  const auto le16 = [&](std::size_t at) {
-    return static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                    static_cast<std::uint8_t>(bytes[at + 1]) << 8);
-  };
-  const auto le32 = [&](std::size_t at) { return le16(at) | le16(at + 2) << 16; };
-  return bytes.substr(30 + le16(26) + le16(28), le32(18));
+  zipformat::LocalHeader header;
+  EXPECT_TRUE(zipformat::ParseLocalHeader(bytes, header));
+  return bytes.substr(zipformat::kLocalHeaderSize + header.name_length + header.extra_length,
+                      header.compressed_size);
 }
 
 TEST(EngineMethods, Deflate64ExtractsAndKeepsWhatDecodesBeforeAFault) {
   if (!std::filesystem::exists("/usr/bin/7zz")) GTEST_SKIP() << "7zz is not installed";
   for (const std::size_t size : {std::size_t{5000}, std::size_t{3} << 20}) {
     SCOPED_TRACE(size);
-    const std::string data = Text(size);
+    const std::string data = SheetRows(size);
     const std::string payload = SevenZipPayload(data, "Deflate64");
     {
       EngineHarness h;
@@ -180,25 +175,7 @@ TEST(EngineMethods, Deflate64ExtractsAndKeepsWhatDecodesBeforeAFault) {
       EXPECT_EQ(h.Out("a.xml"), data);
       EXPECT_TRUE(h.Messages(true).empty());
     }
-    {
-      EngineHarness h;
-      EXPECT_EQ(
-          h.Run(ZipBytes({Compressed("a.xml", data, 9, payload.substr(0, payload.size() / 2))})),
-          1);
-      const std::string out = h.Out("a.xml");
-      EXPECT_TRUE(data.starts_with(out));
-      EXPECT_LT(out.size(), data.size());
-      EXPECT_TRUE(h.HasMessage(unz::kErrCutOff, "a.xml"));
-    }
-    {
-      std::string damaged = payload;
-      for (std::size_t i = 0; i < 16; ++i)
-        damaged[damaged.size() / 2 + i] = static_cast<char>(0xA5 ^ (i * 37));
-      EngineHarness h;
-      EXPECT_EQ(h.Run(ZipBytes({Compressed("a.xml", data, 9, damaged)})), 1);
-      EXPECT_NE(h.Out("a.xml"), data);
-      EXPECT_FALSE(h.Messages(true).empty());  // never reported as a good entry
-    }
+    ExpectFaultsKeepAPrefix(data, 9, payload);
   }
 }
 
@@ -206,7 +183,7 @@ TEST(EngineMethods, ArchivesThatSevenZipWritesAreExtracted) {
   const char* const seven_zip = "/usr/bin/7zz";
   if (!std::filesystem::exists(seven_zip)) GTEST_SKIP() << "7zz is not installed";
   test_support::TempFolder folder;
-  const std::string data = Text(1 << 20);
+  const std::string data = SheetRows(1 << 20);
   test_support::WriteFileBytes(folder.Sub("sheet.xml"), data);
   for (const char* method : {"BZip2", "LZMA", "XZ", "Deflate", "Deflate64"}) {
     SCOPED_TRACE(method);

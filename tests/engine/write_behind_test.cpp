@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/unz/entry_decoder.h"
+#include "tests/engine/engine_harness.h"
 #include "tests/support/zip_writer.h"
 
 namespace engine_test {
@@ -72,15 +73,6 @@ TEST(WriteBehind, StretchesAreWrittenInOrderUntilAWriteFails) {
   }
 }
 
-std::string Text(std::size_t size) {
-  std::string s;
-  for (std::size_t i = 0; s.size() < size; ++i)
-    s += "<row r=\"" + std::to_string(i) + "\"><c><v>" + std::to_string(i * 7919 % 100003) +
-         "</v></c></row>";
-  s.resize(size);
-  return s;
-}
-
 int CountProgress(UnzCallbackRecord* record) {
   if (record->action_code == kUnzActionProgress)
     *static_cast<std::uint64_t*>(record->caller) += record->size;
@@ -113,7 +105,7 @@ TEST(WriteBehind, DecoderResultMatchesWhatTheSinkTook) {
         Case{"small, written whole", small, all, unz::DecodeFault::kNone},
         Case{"small, disk full midway", small, 2 * stretch + 17, unz::DecodeFault::kWriteFailed}}) {
     SCOPED_TRACE(c.what);
-    const std::string data = Text(c.size);
+    const std::string data = SheetRows(c.size);
     const std::string stream = test_support::DeflateRaw(data);
     const unz::MemorySource source(stream);
     unz::DecodeRequest request;

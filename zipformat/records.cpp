@@ -5,6 +5,7 @@ namespace zipformat {
 namespace {
 
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::uint16_t kAesExtraId = 0x9901;
 
 }  // namespace
 
@@ -66,6 +67,30 @@ EntryFigures FiguresOf(const CentralHeaderView& header) {
     break;
   }
   return figures;
+}
+
+bool FindAesExtra(std::string_view extra, AesExtra& aes) {
+  LeReader r(extra);
+  while (r.remaining() >= 4) {
+    const std::uint16_t id = r.U16();
+    const std::uint16_t length = r.U16();
+    const std::string_view body = r.Bytes(length);
+    if (!r.ok()) return false;
+    if (id != kAesExtraId) continue;
+    // Version, the vendor's two letters, the strength, the method inside.
+    LeReader b(body);
+    const std::uint16_t version = b.U16();
+    const std::uint16_t vendor = b.U16();
+    const std::uint8_t strength = b.U8();
+    const std::uint16_t method = b.U16();
+    constexpr std::uint16_t kVendorAe = 0x4541;  // "AE"
+    if (!b.ok() || (version != 1 && version != 2) || vendor != kVendorAe || strength < 1 ||
+        strength > 3)
+      return false;
+    aes = AesExtra{version, strength, method};
+    return true;
+  }
+  return false;
 }
 
 }  // namespace zipformat

@@ -29,6 +29,8 @@ inline constexpr std::uint16_t kMethodBzip2 = 12;
 inline constexpr std::uint16_t kMethodLzma = 14;
 inline constexpr std::uint16_t kMethodZstd = 93;
 inline constexpr std::uint16_t kMethodXz = 95;
+// Encrypted with AES; the entry's AES extra field names the method of the data inside.
+inline constexpr std::uint16_t kMethodAes = 99;
 // General purpose flag of an LZMA entry: its data end with an end marker.
 inline constexpr std::uint16_t kFlagLzmaEndMarker = 0x0002;
 
@@ -128,5 +130,14 @@ struct EntryFigures {
   std::uint64_t local_offset = 0;
 };
 EntryFigures FiguresOf(const CentralHeaderView& header);
+
+// The AES extra field (0x9901) of an entry whose method says AES.
+struct AesExtra {
+  std::uint16_t vendor_version = 0;  // 1: the CRC is stored and checked; 2: it is not
+  std::uint8_t strength = 0;         // 1, 2, 3: 128, 192, 256-bit keys; 0: no usable field
+  std::uint16_t method = 0;          // the method of the data once decrypted
+};
+// False when `extra` holds no well-formed AES field.
+bool FindAesExtra(std::string_view extra, AesExtra& aes);
 
 }  // namespace zipformat

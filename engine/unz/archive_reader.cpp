@@ -76,6 +76,7 @@ void ReadFields(const HeaderAt& h, CentralEntry& e) {
   e.dos_date_time = h.view.dos_date_time();
   e.crc32 = h.view.crc32();
   e.external_attributes = h.view.external_attributes();
+  if (e.method == zipformat::kMethodAes) zipformat::FindAesExtra(h.view.Extra(), e.aes);
 }
 
 }  // namespace
@@ -92,6 +93,7 @@ std::size_t RecoverFromLocalHeaders(const ByteSource& source, Directory& dir) {
     e.name = dir.owned_names.back();
     e.flags = r.header.flags;
     e.method = r.header.method;
+    if (e.method == zipformat::kMethodAes) zipformat::FindAesExtra(r.extra, e.aes);
     e.dos_date_time = r.header.dos_date_time;
     e.crc32 = r.header.crc32;
     e.sizes_unknown = !r.sizes_known;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/unz/byte_source.h"
+#include "zipformat/records.h"
 
 namespace unz {
 
@@ -24,6 +25,7 @@ struct CentralEntry {
   std::uint64_t compressed_size = 0;
   std::uint64_t uncompressed_size = 0;
   std::uint32_t external_attributes = 0;
+  zipformat::AesExtra aes;         // its AES field, where the method says AES
   std::uint64_t local_offset = 0;  // file offset, corrected for a prefix before the archive
   bool offset_valid = true;        // false when the corrected offset falls outside the file
   bool sizes_unknown = false;      // recovered without sizes or CRC: bound by the data present

@@ -40,7 +40,7 @@ constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 
 class PullBits {
  public:
   PullBits(const ByteSource& source, std::uint64_t offset, std::uint64_t available,
-           TraditionalCipher* cipher)
+           DataCipher* cipher)
       : source_(source), offset_(offset), available_(available), cipher_(cipher) {
     buffer_.reserve(kInputWindow + kStepBytes);
   }
@@ -93,7 +93,7 @@ class PullBits {
   const ByteSource& source_;
   std::uint64_t offset_;
   std::uint64_t available_;
-  TraditionalCipher* cipher_;
+  DataCipher* cipher_;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t read_ = 0;
   std::uint64_t bit_ = 0;
@@ -356,8 +356,8 @@ Status DecodeBlocks(PullBits& bits, Output& out) {
 }  // namespace
 
 Deflate64Outcome InflateDeflate64(
-    const ByteSource& source, std::uint64_t offset, std::uint64_t available,
-    TraditionalCipher* cipher, const std::function<bool(const std::uint8_t*, std::size_t)>& emit) {
+    const ByteSource& source, std::uint64_t offset, std::uint64_t available, DataCipher* cipher,
+    const std::function<bool(const std::uint8_t*, std::size_t)>& emit) {
   PullBits bits(source, offset, available, cipher);
   Output out(emit);
   const Status status = DecodeBlocks(bits, out);

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "engine/unz/byte_source.h"
-#include "engine/unz/traditional_cipher.h"
+#include "engine/unz/data_cipher.h"
 
 namespace unz {
 
@@ -24,7 +24,7 @@ enum class Deflate64Outcome {
 // Decodes the `available` bytes at `offset` of `source` (decrypted with `cipher` where it is
 // given); `emit` takes each piece of output and returns false to stop.
 Deflate64Outcome InflateDeflate64(
-    const ByteSource& source, std::uint64_t offset, std::uint64_t available,
-    TraditionalCipher* cipher, const std::function<bool(const std::uint8_t*, std::size_t)>& emit);
+    const ByteSource& source, std::uint64_t offset, std::uint64_t available, DataCipher* cipher,
+    const std::function<bool(const std::uint8_t*, std::size_t)>& emit);
 
 }  // namespace unz

@@ -177,11 +177,12 @@ DecodeResult EntryDecoder::InflateStreaming(const ByteSource& source, const Deco
                                             const std::uint8_t* preloaded, EntrySink& sink,
                                             Reporter& reporter) {
   DecodeResult result;
-  // The fast pass reads the source itself: an encrypted stream could not be read twice, and a
-  // preloaded one already failed the whole-entry inflate, so both go to zlib at once.
-  if (preloaded == nullptr && request.cipher == nullptr &&
-      InflateFast(source, request, sink, reporter, result))
-    return result;
+  // The fast pass reads the source itself: a preloaded stream already failed the whole-entry
+  // inflate, so it goes to zlib at once.
+  if (preloaded == nullptr) {
+    if (InflateFast(source, request, sink, reporter, result)) return result;
+    if (request.cipher != nullptr) request.cipher->Rewind();  // zlib reads the data again
+  }
   return InflateSalvaging(source, request, preloaded, sink, reporter, result);
 }
 
@@ -236,6 +237,7 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
         return true;
       }
       const std::size_t n = static_cast<std::size_t>(got);
+      if (request.cipher != nullptr) request.cipher->Decrypt(chunk_in, n);
       s.next_in = chunk_in;
       s.avail_in = static_cast<std::uint32_t>(n);
       consumed += n;
@@ -246,6 +248,10 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
     s.next_out = out;
     s.avail_out = static_cast<std::uint32_t>(sizes_.output_chunk);
     const int rc = fast_library_.Inflate(&s);
+    // Damaged here: zlib salvages, from the bytes written before this call. What this call gave
+    // may end in bytes that the faulty symbol made up: a match reaching before the stream's
+    // start comes out as whatever the decoder's history held, and only then is refused.
+    if (rc < 0) return !settle();
     const std::size_t produced = sizes_.output_chunk - s.avail_out;
     const std::uint64_t room = request.declared_size - handed;
     const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(produced, room));
@@ -264,7 +270,6 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
       if (settle()) result.fault = DecodeFault::kTooLarge;
       return true;
     }
-    if (rc < 0) return !settle();  // damaged here: zlib salvages
     if (s.block_state == ISAL_BLOCK_FINISH) {
       if (settle() && result.written < request.declared_size) result.fault = DecodeFault::kShort;
       return true;
@@ -350,12 +355,11 @@ DecodeResult EntryDecoder::InflateSalvaging(const ByteSource& source, const Deco
     if (rc == Z_OK) continue;
     if (rc == Z_BUF_ERROR && z.avail_in == 0 && !input_ended) continue;
     if (rc == Z_BUF_ERROR && z.avail_in == 0 && input_ended) break;  // stream unfinished
-    // An encrypted stream read from the file cannot be read twice: its keys have moved on.
-    const bool readable_again = preloaded != nullptr || request.cipher == nullptr;
-    if (rc == Z_DATA_ERROR && !unknown_window && readable_again && z.msg != nullptr &&
+    if (rc == Z_DATA_ERROR && !unknown_window && z.msg != nullptr &&
         std::string_view(z.msg) == "invalid distance too far back") {
       // Damage made a distance reach before the entry's first byte: decoding again behind a
       // window of unknown bytes gives the same bytes up to here, and what follows.
+      if (preloaded == nullptr && request.cipher != nullptr) request.cipher->Rewind();
       return InflateSalvaging(source, request, preloaded, sink, reporter, result, true);
     }
     break;  // Z_DATA_ERROR, Z_NEED_DICT, Z_MEM_ERROR: the stream is damaged here

@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "engine/unz/byte_source.h"
+#include "engine/unz/data_cipher.h"
 #include "engine/unz/entry_sink.h"
 #include "engine/unz/fast_inflate_library.h"
 #include "engine/unz/library_codecs.h"
 #include "engine/unz/method_libraries.h"
 #include "engine/unz/reporter.h"
-#include "engine/unz/traditional_cipher.h"
 
 struct libdeflate_decompressor;
 
@@ -21,16 +21,25 @@ struct inflate_state;
 namespace unz {
 
 struct DecodeRequest {
-  std::uint64_t data_offset = 0;        // file offset of the (possibly encrypted) data
-  std::uint64_t available = 0;          // bytes of data present in the file
-  bool cut_off = false;                 // fewer bytes present than the compressed size says
-  std::uint16_t method = 0;             // stored, deflated, or one a library decodes
-  std::uint16_t flags = 0;              // the general purpose flags
-  std::uint64_t declared_size = 0;      // uncompressed size from the directory
-  TraditionalCipher* cipher = nullptr;  // keys past the encryption header, or null
+  std::uint64_t data_offset = 0;    // file offset of the (possibly encrypted) data
+  std::uint64_t available = 0;      // bytes of data present in the file
+  bool cut_off = false;             // fewer bytes present than the compressed size says
+  std::uint16_t method = 0;         // stored, deflated, or one a library decodes
+  std::uint16_t flags = 0;          // the general purpose flags
+  std::uint64_t declared_size = 0;  // uncompressed size from the directory
+  DataCipher* cipher = nullptr;     // decrypts the data, or null
 };
 
-enum class DecodeFault { kNone, kDamaged, kCutOff, kTooLarge, kShort, kReadFailed, kWriteFailed };
+enum class DecodeFault {
+  kNone,
+  kDamaged,
+  kCutOff,
+  kTooLarge,
+  kShort,
+  kReadFailed,
+  kWriteFailed,
+  kUnauthentic,  // decoded whole, but the authentication code does not match (set by the run)
+};
 
 struct DecodeResult {
   std::uint64_t written = 0;

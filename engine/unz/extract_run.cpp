@@ -10,7 +10,9 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "engine/unz/aes_cipher.h"
 #include "engine/unz/archive_reader.h"
+#include "engine/unz/crypto_library.h"
 #include "engine/unz/entry_bounds.h"
 #include "engine/unz/entry_decoder.h"
 #include "engine/unz/entry_name.h"
@@ -20,6 +22,7 @@
 #include "engine/unz/output_folder.h"
 #include "engine/unz/password_keeper.h"
 #include "engine/unz/spec_matcher.h"
+#include "engine/unz/traditional_cipher.h"
 #include "platform/file_io.h"
 #include "platform/pending_file.h"
 #include "zipformat/read_ahead_source.h"
@@ -52,6 +55,9 @@ struct Placement {
   std::uint32_t crc32 = 0;
   std::uint64_t declared_size = 0;
   bool sizes_unknown = false;
+  std::uint64_t compressed_size = 0;  // as declared, or the data present where none is
+  zipformat::AesExtra aes;            // where the method says AES
+  bool crc_stored = true;             // false for AES entries of the form that leaves it out
 };
 
 class Run {
@@ -89,6 +95,11 @@ class Run {
   bool Place(std::size_t index, Placement& place);
   bool ReportOutcome(const CentralEntry& e, const Placement& place, const DecodeResult& result,
                      std::string_view path, int write_error);
+  // Asks for the password of an AES-encrypted entry where needed and readies `aes_` for its
+  // data; false (reported) when the entry is to be skipped.
+  bool UnlockAes(std::string_view name, const Placement& place);
+  // Decodes the entry; an AES-encrypted one is then checked against its authentication code.
+  DecodeResult DecodeEntry(const DecodeRequest& request, EntrySink& sink);
 
   // An entry whose file is being finished on the second thread, and the reports that came after
   // it, held back until its outcome is known.
@@ -106,6 +117,9 @@ class Run {
   const RunSettings& settings_;
   Reporter& reporter_;
   PasswordKeeper passwords_;
+  CryptoLibrary crypto_;
+  std::optional<AesCipher> aes_;   // the entry's, where it is AES-encrypted
+  bool aes_code_present_ = false;  // its authentication code lies whole in the file
   Directory dir_;
   EntryBounds bounds_;
   OutputFolder output_;
@@ -217,16 +231,37 @@ bool Run::ExtractOne(std::size_t index) {
   }
   Placement place;
   if (!Place(index, place)) return false;
+  const bool aes = place.method == zipformat::kMethodAes;
+  if (aes) {
+    // Without a usable AES field, or the library to decrypt with, it stays an unknown method.
+    if (place.aes.strength == 0 || !crypto_.Load()) {
+      Skip(kErrMethod, messages::UnsupportedMethod(e.name, place.method), e.name);
+      return false;
+    }
+    place.method = place.aes.method;
+    place.crc_stored = place.aes.vendor_version == 1;
+  }
   if (!decoder_.Supports(place.method)) {
     Skip(kErrMethod, messages::UnsupportedMethod(e.name, place.method), e.name);
     return false;
   }
 
   TraditionalCipher keys("");
+  aes_.reset();
   DecodeRequest request;
   std::uint64_t data_offset = place.data_offset;
   std::uint64_t available = place.available;
-  if (place.flags & zipformat::kFlagEncrypted) {
+  if (aes) {
+    CollectAll();  // a password may be asked for
+    if (!UnlockAes(e.name, place)) return false;
+    const std::size_t head = AesCipher::SaltSize(place.aes.strength) + AesCipher::kVerifierSize;
+    const std::uint64_t data_size = place.compressed_size - AesCipher::Overhead(place.aes.strength);
+    data_offset += head;
+    available -= head;
+    aes_code_present_ = available >= data_size + AesCipher::kCodeSize;
+    available = std::min(available, data_size);
+    request.cipher = &*aes_;
+  } else if (place.flags & zipformat::kFlagEncrypted) {
     CollectAll();  // a password may be asked for
     std::uint8_t header[kCipherHeaderSize];
     if (available < kCipherHeaderSize || source_.ReadAt(data_offset, header, sizeof header) !=
@@ -235,7 +270,10 @@ bool Run::ExtractOne(std::size_t index) {
       return false;
     }
     const std::uint8_t check = CipherCheckByte(place.flags, place.crc32, e.dos_date_time);
-    if (!passwords_.Unlock(e.name, header, check, reporter_, keys)) {
+    const auto fits = [&](std::string_view password) {
+      return TraditionalCipher::TryHeader(password, header, check, keys);
+    };
+    if (!passwords_.Unlock(e.name, reporter_, fits)) {
       Skip(kErrPassword, messages::PasswordSkipped(e.name), e.name);
       return false;
     }
@@ -258,7 +296,7 @@ bool Run::ExtractOne(std::size_t index) {
 
   if (settings_.test) {
     DiscardSink sink;
-    return ReportOutcome(e, place, decoder_.Decode(source_, request, sink, reporter_), e.name, 0);
+    return ReportOutcome(e, place, DecodeEntry(request, sink), e.name, 0);
   }
 
   std::string failed;
@@ -312,7 +350,7 @@ bool Run::ExtractOne(std::size_t index) {
     }
   }
   FileSink sink(file, copy_scratch_.get(), kCopyScratch);
-  const DecodeResult result = decoder_.Decode(source_, request, sink, reporter_);
+  const DecodeResult result = DecodeEntry(request, sink);
   if (result.fault == DecodeFault::kWriteFailed) {
     const int write_error = sink.error();
     file.Abandon();
@@ -325,6 +363,53 @@ bool Run::ExtractOne(std::size_t index) {
     return ReportOutcome(e, place, unwritten, path, file.error());
   }
   return ReportOutcome(e, place, result, path, 0);
+}
+
+bool Run::UnlockAes(std::string_view name, const Placement& place) {
+  const std::size_t salt_size = AesCipher::SaltSize(place.aes.strength);
+  std::uint8_t head[16 + AesCipher::kVerifierSize];
+  const std::size_t head_size = salt_size + AesCipher::kVerifierSize;
+  if (place.compressed_size < AesCipher::Overhead(place.aes.strength) ||
+      place.available < head_size ||
+      source_.ReadAt(place.data_offset, head, head_size) != static_cast<std::int64_t>(head_size)) {
+    Skip(kErrCutOff, messages::CutOff(name, 0), name);
+    return false;
+  }
+  aes_.emplace(crypto_);
+  const auto fits = [&](std::string_view password) {
+    return aes_->Unlock(password, place.aes.strength, head, head + salt_size);
+  };
+  if (!passwords_.Unlock(name, reporter_, fits)) {
+    Skip(kErrPassword, messages::PasswordSkipped(name), name);
+    return false;
+  }
+  return true;
+}
+
+DecodeResult Run::DecodeEntry(const DecodeRequest& request, EntrySink& sink) {
+  DecodeResult result = decoder_.Decode(source_, request, sink, reporter_);
+  if (!aes_ || result.fault != DecodeFault::kNone) return result;
+  // The code covers every byte of the data, also those after the point where decoding stopped.
+  std::uint8_t scratch[16384];
+  std::uint64_t at = aes_->processed();
+  while (at < request.available) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof scratch, request.available - at));
+    if (source_.ReadAt(request.data_offset + at, scratch, want) !=
+        static_cast<std::int64_t>(want)) {
+      result.fault = DecodeFault::kReadFailed;
+      return result;
+    }
+    aes_->Authenticate(scratch, want);
+    at += want;
+  }
+  std::uint8_t code[AesCipher::kCodeSize];
+  if (!aes_code_present_ ||
+      source_.ReadAt(request.data_offset + request.available, code, sizeof code) !=
+          static_cast<std::int64_t>(sizeof code) ||
+      !aes_->CodeMatches(code))
+    result.fault = DecodeFault::kUnauthentic;
+  return result;
 }
 
 bool Run::FinishBehind(std::size_t index, const Placement& place, const DecodeRequest& request,
@@ -348,7 +433,7 @@ bool Run::FinishBehind(std::size_t index, const Placement& place, const DecodeRe
   FileFinisher::Job job;
   job.bytes.reserve(static_cast<std::size_t>(request.declared_size));
   MemorySink sink(job.bytes);
-  const DecodeResult result = decoder_.Decode(source_, request, sink, reporter_);
+  const DecodeResult result = DecodeEntry(request, sink);
   if (result.fault == DecodeFault::kReadFailed) {
     // Nothing worth a file: settled here, as it would be for a file written here.
     file->Abandon();
@@ -414,6 +499,8 @@ bool Run::Place(std::size_t index, Placement& place) {
     place.crc32 = e.crc32;
     place.declared_size = e.uncompressed_size;
     place.sizes_unknown = e.sizes_unknown;
+    place.compressed_size = e.compressed_size;
+    place.aes = e.aes;
     return true;
   }
   // The record points at no header of its own: the entry is read from the local header that
@@ -435,6 +522,9 @@ bool Run::Place(std::size_t index, Placement& place) {
   place.crc32 = found->sizes_known ? found->header.crc32 : e.crc32;
   place.declared_size = found->sizes_known ? found->header.uncompressed_size : e.uncompressed_size;
   place.sizes_unknown = e.sizes_unknown;
+  place.compressed_size = found->sizes_known ? found->header.compressed_size : found->data_size;
+  if (place.method == zipformat::kMethodAes && !zipformat::FindAesExtra(found->extra, place.aes))
+    place.aes = e.aes;
   return true;
 }
 
@@ -442,9 +532,12 @@ bool Run::ReportOutcome(const CentralEntry& e, const Placement& place, const Dec
                         std::string_view path, int write_error) {
   switch (result.fault) {
     case DecodeFault::kNone:
-      if (!place.sizes_unknown && result.crc32 != place.crc32) {
+      if (!place.sizes_unknown && place.crc_stored && result.crc32 != place.crc32) {
         reporter_.Message(kErrCrc, messages::CrcMismatch(e.name, place.crc32, result.crc32));
       }
+      return true;
+    case DecodeFault::kUnauthentic:
+      reporter_.Message(kErrCrc, messages::NotAuthentic(e.name));
       return true;
     case DecodeFault::kDamaged:
       reporter_.Message(kErrDamaged, messages::Damaged(e.name, result.written));

@@ -49,6 +49,9 @@ std::string CrcMismatch(std::string_view entry, std::uint32_t stored, std::uint3
   std::snprintf(text, sizeof text, "%08x (should be %08x)", computed, stored);
   return Cat({"error:  bad CRC ", text, " for ", Shown(entry), "; file kept"});
 }
+std::string NotAuthentic(std::string_view entry) {
+  return Cat({"error:  bad authentication code for ", Shown(entry), "; file kept"});
+}
 std::string Damaged(std::string_view entry, std::uint64_t kept) {
   return Cat({"error:  compressed data of ", Shown(entry), " is damaged; ", std::to_string(kept),
               " bytes recovered and kept"});

@@ -39,6 +39,8 @@ std::string Recovered(std::string_view path, std::size_t count, bool no_director
 std::string UnsupportedMethod(std::string_view entry, unsigned method);
 std::string PasswordSkipped(std::string_view entry);
 std::string CrcMismatch(std::string_view entry, std::uint32_t stored, std::uint32_t computed);
+// An AES-encrypted entry whose authentication code does not match its data.
+std::string NotAuthentic(std::string_view entry);
 std::string Damaged(std::string_view entry, std::uint64_t kept);
 std::string CutOff(std::string_view entry, std::uint64_t kept);
 std::string TooLarge(std::string_view entry, std::uint64_t declared);

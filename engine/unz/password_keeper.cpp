@@ -4,20 +4,16 @@
 
 namespace unz {
 
-bool PasswordKeeper::Unlock(std::string_view entry, const std::uint8_t* header,
-                            std::uint8_t check_byte, Reporter& reporter, TraditionalCipher& keys) {
-  if (!given_.empty() && TraditionalCipher::TryHeader(given_, header, check_byte, keys))
-    return true;
-  if (!last_good_.empty() && last_good_ != given_ &&
-      TraditionalCipher::TryHeader(last_good_, header, check_byte, keys)) {
-    return true;
-  }
+bool PasswordKeeper::Unlock(std::string_view entry, Reporter& reporter,
+                            const std::function<bool(std::string_view)>& fits) {
+  if (!given_.empty() && fits(given_)) return true;
+  if (!last_good_.empty() && last_good_ != given_ && fits(last_good_)) return true;
   if (cancel_all_ || request_count_ == 0 || !reporter.CanAsk()) return false;
   for (std::uint32_t count = static_cast<std::uint32_t>(request_count_); count >= 1; --count) {
     Reporter::PasswordAnswer answer = reporter.AskPassword(entry, count);
     if (answer.cancel_all) cancel_all_ = true;
     if (!answer.given) return false;
-    if (TraditionalCipher::TryHeader(answer.password, header, check_byte, keys)) {
+    if (fits(answer.password)) {
       last_good_ = std::move(answer.password);
       return true;
     }

@@ -2,11 +2,11 @@
 // run, then the caller's answers with a falling repeat count.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "engine/unz/reporter.h"
-#include "engine/unz/traditional_cipher.h"
 
 namespace unz {
 
@@ -15,9 +15,10 @@ class PasswordKeeper {
   PasswordKeeper(std::string given, std::int32_t request_count)
       : given_(std::move(given)), request_count_(request_count < 0 ? 0 : request_count) {}
 
-  // True with `keys` ready for the data; false means skip the entry.
-  bool Unlock(std::string_view entry, const std::uint8_t* header, std::uint8_t check_byte,
-              Reporter& reporter, TraditionalCipher& keys);
+  // `fits` tries one password on the entry: true when it unlocks it, with the entry's cipher
+  // then ready for the data. True when a password fitted; false means skip the entry.
+  bool Unlock(std::string_view entry, Reporter& reporter,
+              const std::function<bool(std::string_view)>& fits);
 
  private:
   std::string given_;

@@ -1,6 +1,7 @@
 // Traditional cipher arithmetic with a constant CRC table built at compile time.
 #include "engine/unz/traditional_cipher.h"
 
+#include <algorithm>
 #include <array>
 
 #include "zipformat/records.h"
@@ -28,7 +29,10 @@ inline std::uint32_t CrcByte(std::uint32_t crc, std::uint8_t b) {
 TraditionalCipher::TraditionalCipher(std::string_view password)
     : keys_{0x12345678u, 0x23456789u, 0x34567890u} {
   for (char c : password) Update(static_cast<std::uint8_t>(c));
+  std::copy(keys_, keys_ + 3, start_);
 }
+
+void TraditionalCipher::Rewind() { std::copy(start_, start_ + 3, keys_); }
 
 void TraditionalCipher::Update(std::uint8_t plain) {
   keys_[0] = CrcByte(keys_[0], plain);
@@ -52,6 +56,7 @@ bool TraditionalCipher::TryHeader(std::string_view password, const std::uint8_t*
   for (std::size_t i = 0; i < kCipherHeaderSize; ++i) copy[i] = header[i];
   keys.Decrypt(copy, kCipherHeaderSize);
   if (copy[kCipherHeaderSize - 1] != check_byte) return false;
+  std::copy(keys.keys_, keys.keys_ + 3, keys.start_);
   keys_out = keys;
   return true;
 }

@@ -2,6 +2,7 @@
 // the end record; every field can be overridden to make damaged fixtures.
 #include "tests/support/zip_writer.h"
 
+#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <array>
@@ -55,6 +56,63 @@ class TraditionalCipher {
   }
   std::array<std::uint32_t, 3> keys_{0x12345678u, 0x23456789u, 0x34567890u};
 };
+
+// An AES-encrypted payload: salt, password verifier, the data in counter mode with a
+// little-endian counter from 1, and the first 10 bytes of HMAC-SHA1 over the encrypted data.
+std::string AesEncrypt(std::string_view password, std::uint8_t strength, std::string_view data) {
+  const std::size_t key_size = 8 + 8 * std::size_t{strength};
+  std::string salt(4 + 4 * std::size_t{strength}, '\0');
+  for (std::size_t i = 0; i < salt.size(); ++i) salt[i] = static_cast<char>(i * 37 + 11);
+  unsigned char derived[66];
+  const std::size_t derived_size = 2 * key_size + 2;
+  if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()),
+                             reinterpret_cast<const unsigned char*>(salt.data()),
+                             static_cast<int>(salt.size()), 1000, static_cast<int>(derived_size),
+                             derived) != 1)
+    throw std::runtime_error("PBKDF2");
+  const EVP_CIPHER* aes = strength == 1   ? EVP_aes_128_ecb()
+                          : strength == 2 ? EVP_aes_192_ecb()
+                                          : EVP_aes_256_ecb();
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(ctx, aes, nullptr, derived, nullptr);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  std::string encrypted(data);
+  for (std::size_t at = 0; at < encrypted.size(); at += 16) {
+    unsigned char counter[16] = {}, stream[16];
+    std::uint64_t n = at / 16 + 1;
+    for (int b = 0; b < 8; ++b, n >>= 8) counter[b] = static_cast<unsigned char>(n);
+    int produced = 0;
+    EVP_EncryptUpdate(ctx, stream, &produced, counter, 16);
+    for (std::size_t i = 0; i < 16 && at + i < encrypted.size(); ++i)
+      encrypted[at + i] = static_cast<char>(encrypted[at + i] ^ stream[i]);
+  }
+  EVP_CIPHER_CTX_free(ctx);
+  EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  EVP_MAC_CTX* mac_ctx = EVP_MAC_CTX_new(mac);
+  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", const_cast<char*>("SHA1"), 0),
+                         OSSL_PARAM_construct_end()};
+  unsigned char code[20];
+  std::size_t code_size = 0;
+  EVP_MAC_init(mac_ctx, derived + key_size, key_size, params);
+  EVP_MAC_update(mac_ctx, reinterpret_cast<const unsigned char*>(encrypted.data()),
+                 encrypted.size());
+  EVP_MAC_final(mac_ctx, code, &code_size, sizeof code);
+  EVP_MAC_CTX_free(mac_ctx);
+  EVP_MAC_free(mac);
+  return salt + std::string(reinterpret_cast<const char*>(derived + 2 * key_size), 2) + encrypted +
+         std::string(reinterpret_cast<const char*>(code), 10);
+}
+
+std::string AesExtraField(std::uint16_t version, std::uint8_t strength, std::uint16_t method) {
+  std::string field;
+  Append16(field, 0x9901);
+  Append16(field, 7);
+  Append16(field, version);
+  field += "AE";
+  field.push_back(static_cast<char>(strength));
+  Append16(field, method);
+  return field;
+}
 
 }  // namespace
 
@@ -127,6 +185,7 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipBuildOption
   struct Written {
     std::uint16_t flags, method;
     std::uint32_t crc, compressed, uncompressed, offset;
+    std::string extra;
   };
   std::vector<Written> written;
   for (const ZipEntrySpec& e : entries) {
@@ -137,7 +196,15 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipBuildOption
     w.flags = e.extra_flags;
     if (e.data_descriptor) w.flags |= 0x0008;
     if (e.utf8_name) w.flags |= 0x0800;
-    if (!e.password.empty()) {
+    w.method = e.stored_method.value_or(e.method);
+    w.extra = e.extra;
+    if (!e.password.empty() && e.aes_strength != 0) {
+      w.flags |= 0x0001;
+      payload = AesEncrypt(e.password, e.aes_strength, payload);
+      w.extra += AesExtraField(e.aes_version, e.aes_strength, w.method);
+      w.method = 99;
+      if (e.aes_version == 2 && !e.stored_crc) w.crc = 0;
+    } else if (!e.password.empty()) {
       w.flags |= 0x0001;
       TraditionalCipher cipher(e.password);
       std::string encrypted;
@@ -152,7 +219,6 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipBuildOption
         encrypted.push_back(static_cast<char>(cipher.Encrypt(static_cast<std::uint8_t>(c))));
       payload = std::move(encrypted);
     }
-    w.method = e.stored_method.value_or(e.method);
     w.compressed = static_cast<std::uint32_t>(payload.size());
     w.offset = static_cast<std::uint32_t>(out.size()) - offset_base;
     built.local_header_offsets.push_back(out.size());
@@ -166,9 +232,9 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipBuildOption
     Append32(out, e.data_descriptor ? 0 : w.compressed);
     Append32(out, e.data_descriptor ? 0 : w.uncompressed);
     Append16(out, static_cast<std::uint16_t>(e.name.size()));
-    Append16(out, static_cast<std::uint16_t>(e.extra.size()));
+    Append16(out, static_cast<std::uint16_t>(w.extra.size()));
     out += e.name;
-    out += e.extra;
+    out += w.extra;
     out += payload;
     if (e.data_descriptor) {
       Append32(out, 0x08074B50);
@@ -195,14 +261,14 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipBuildOption
     Append32(out, w.compressed);
     Append32(out, w.uncompressed);
     Append16(out, static_cast<std::uint16_t>(e.name.size()));
-    Append16(out, static_cast<std::uint16_t>(e.extra.size()));
+    Append16(out, static_cast<std::uint16_t>(w.extra.size()));
     Append16(out, static_cast<std::uint16_t>(e.comment.size()));
     Append16(out, 0);
     Append16(out, 0);
     Append32(out, e.external_attributes);
     Append32(out, w.offset);
     out += e.name;
-    out += e.extra;
+    out += w.extra;
     out += e.comment;
   }
   const std::uint32_t directory_size =

@@ -1,6 +1,6 @@
 // A small zip writer of the tests' own: builds every archive fixture in memory, including the
 // damaged and unusual ones (data descriptors, traditional encryption, backslash names, prefixes,
-// trailing bytes, wrong CRCs, unknown methods).
+// trailing bytes, wrong CRCs, unknown methods, AES encryption).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -15,7 +15,9 @@ struct ZipEntrySpec {
   std::string data;              // uncompressed content
   std::uint16_t method = 8;      // 0 stored, 8 deflate
   bool data_descriptor = false;  // sizes and CRC after the data (flag bit 3)
-  std::string password;          // non-empty: traditional encryption
+  std::string password;  // non-empty: traditional encryption, or AES where aes_strength is set
+  std::uint8_t aes_strength = 0;  // 1, 2, 3: AES with 128, 192, 256-bit keys
+  std::uint16_t aes_version = 2;  // 1: the CRC is stored; 2: it is left out
   std::string comment;
   std::string extra;
   std::uint8_t host_system = 3;  // 0 FAT, 3 Unix, 11 NTFS ...

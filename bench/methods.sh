@@ -30,19 +30,48 @@ fi
 
 PrintHeader "Extraction per method" "best of $RUNS runs"
 ROWS=()
-for method in ${METHODS:-Deflate Deflate64 BZip2 LZMA XZ}; do
+# AES256 stands for deflated data encrypted with AES-256. barezip asks for the password on its
+# terminal, so both it and 7zz run under a helper that answers their request, and the figures are
+# each program's own (the helper's start-up and the answer's wait left out), best of the runs.
+PASSWORD=bench-password
+HELPER="$(dirname "${BASH_SOURCE[0]}")/answer_password.py"
+# BestAnswered LABEL COMMAND...: best wall time in ms of COMMAND run under the helper.
+BestAnswered() {
+  local label=$1 best="" wall
+  shift
+  for ((run = 1; run <= RUNS; run++)); do
+    rm -rf "$out"
+    WaitForQuiet
+    wall=$("$HELPER" "$PASSWORD" "$@" 2>&1 >/dev/null | awk '/^wall_ms/ { printf "%d", $2 }')
+    [[ -z $best ]] || ((wall < best)) && best=$wall
+  done
+  WALL[$label]=$best
+  echo "  $label  best $best ms (under the helper, without the answer's wait)"
+}
+for method in ${METHODS:-Deflate Deflate64 BZip2 LZMA XZ AES256}; do
   archive="$FOLDER/$method.zip"
-  [[ -f $archive ]] || (cd "$FOLDER/files" && 7zz a -tzip "-mm=$method" "$archive" . >/dev/null)
   out="$FOLDER/out"
-  Measure "barezip $method" "rm -rf '$out'" "$BIN_DIR/barezip" "$archive" out
-  ours=$(FilesAndBytes "$out")
-  Measure "7zz-1 $method" "rm -rf '$out'" 7zz x -y -mmt=1 "-o$out" "$archive"
-  Measure "7zz $method" "rm -rf '$out'" 7zz x -y "-o$out" "$archive"
-  peer=$(FilesAndBytes "$out")
-  unzip_ms="-"
-  if unzip -tq "$archive" >/dev/null 2>&1; then
-    Measure "unzip $method" "rm -rf '$out'" unzip -qo "$archive" -d "$out"
-    unzip_ms=${WALL[unzip $method]}
+  if [[ $method == AES256 ]]; then
+    [[ -f $archive ]] ||
+      (cd "$FOLDER/files" && 7zz a -tzip -mm=Deflate -mem=AES256 "-p$PASSWORD" "$archive" . >/dev/null)
+    BestAnswered "barezip $method" "$BIN_DIR/barezip" "$archive" out
+    ours=$(FilesAndBytes "$out")
+    BestAnswered "7zz-1 $method" 7zz x -y -mmt=1 "-o$out" "$archive"
+    BestAnswered "7zz $method" 7zz x -y "-o$out" "$archive"
+    peer=$(FilesAndBytes "$out")
+    unzip_ms="-"  # unzip does not read AES
+  else
+    [[ -f $archive ]] || (cd "$FOLDER/files" && 7zz a -tzip "-mm=$method" "$archive" . >/dev/null)
+    Measure "barezip $method" "rm -rf '$out'" "$BIN_DIR/barezip" "$archive" out
+    ours=$(FilesAndBytes "$out")
+    Measure "7zz-1 $method" "rm -rf '$out'" 7zz x -y -mmt=1 "-o$out" "$archive"
+    Measure "7zz $method" "rm -rf '$out'" 7zz x -y "-o$out" "$archive"
+    peer=$(FilesAndBytes "$out")
+    unzip_ms="-"
+    if unzip -tq "$archive" >/dev/null 2>&1; then
+      Measure "unzip $method" "rm -rf '$out'" unzip -qo "$archive" -d "$out"
+      unzip_ms=${WALL[unzip $method]}
+    fi
   fi
   rm -rf "$out"
   ROWS+=("$(awk -v m="$method" -v o="${WALL[barezip $method]}" -v s1="${WALL[7zz-1 $method]}" \

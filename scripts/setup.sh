@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the benchmarks need; skips the package
 # index update when everything is already there.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang clang-format libclang-rt-dev zlib1g-dev libdeflate-dev libisal-dev libbz2-dev liblzma-dev libzstd-dev libssl-dev libgtest-dev
+packages=(cmake ninja-build g++ clang clang-format libclang-rt-dev zlib1g-dev libdeflate-dev libisal-dev libbz2-dev liblzma-dev libzstd-dev nettle-dev libgtest-dev
           unzip libarchive-tools 7zip)
 missing=()
 for p in "${packages[@]}"; do

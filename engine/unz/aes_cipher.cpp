@@ -4,66 +4,50 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace unz {
 namespace {
 
-constexpr int kIterations = 1000;
+constexpr unsigned kIterations = 1000;
 
 }  // namespace
-
-AesCipher::AesCipher(const CryptoLibrary& library) : library_(library) {
-  aes_ = library_.cipher_new();
-  mac_ = library_.mac_new(library_.hmac());
-  if (aes_ == nullptr || mac_ == nullptr) {
-    if (aes_ != nullptr) library_.cipher_free(aes_);
-    if (mac_ != nullptr) library_.mac_free(mac_);
-    throw std::bad_alloc();
-  }
-}
-
-AesCipher::~AesCipher() {
-  library_.cipher_free(aes_);
-  library_.mac_free(mac_);
-}
 
 bool AesCipher::Unlock(std::string_view password, std::uint8_t strength, const std::uint8_t* salt,
                        const std::uint8_t* verifier) {
   const std::size_t key_size = 8 + 8 * std::size_t{strength};
   // The AES key, the HMAC key, then the verifier.
   std::uint8_t derived[2 * 32 + kVerifierSize];
-  const std::size_t derived_size = 2 * key_size + kVerifierSize;
-  if (library_.pbkdf2_hmac_sha1(password.data(), static_cast<int>(password.size()), salt,
-                                static_cast<int>(SaltSize(strength)), kIterations,
-                                static_cast<int>(derived_size), derived) != 1)
-    throw std::bad_alloc();
+  library_.derive_key(password.size(), reinterpret_cast<const std::uint8_t*>(password.data()),
+                      kIterations, SaltSize(strength), salt, 2 * key_size + kVerifierSize, derived);
   if (std::memcmp(derived + 2 * key_size, verifier, kVerifierSize) != 0) return false;
-  const EVP_CIPHER* aes = strength == 1   ? library_.aes_128_ecb()
-                          : strength == 2 ? library_.aes_192_ecb()
-                                          : library_.aes_256_ecb();
-  if (library_.encrypt_init(aes_, aes, nullptr, derived, nullptr) != 1 ||
-      library_.set_padding(aes_, 0) != 1)
-    throw std::bad_alloc();
-  key_size_ = key_size;
-  std::memcpy(mac_key_, derived + key_size, key_size);
+  strength_ = strength;
+  if (strength == 1)
+    library_.aes128_key(&aes128_, derived);
+  else if (strength == 2)
+    library_.aes192_key(&aes192_, derived);
+  else
+    library_.aes256_key(&aes256_, derived);
+  library_.mac_key(&start_, key_size, derived + key_size);
   Rewind();
   return true;
 }
 
-void AesCipher::StartCode() {
-  OSSL_PARAM params[] = {library_.param_string("digest", const_cast<char*>("SHA1"), 0),
-                         library_.param_end()};
-  if (library_.mac_init(mac_, mac_key_, key_size_, params) != 1) throw std::bad_alloc();
-}
-
 void AesCipher::Rewind() {
   processed_ = 0;
-  StartCode();
+  code_ = start_;
 }
 
 void AesCipher::Authenticate(const std::uint8_t* data, std::size_t count) {
-  if (count > 0 && library_.mac_update(mac_, data, count) != 1) throw std::bad_alloc();
+  library_.mac_update(&code_, count, data);
+}
+
+void AesCipher::EncryptBlocks(std::uint8_t* out, const std::uint8_t* in, std::size_t size) const {
+  if (strength_ == 1)
+    library_.aes128_blocks(&aes128_, size, out, in);
+  else if (strength_ == 2)
+    library_.aes192_blocks(&aes192_, size, out, in);
+  else
+    library_.aes256_blocks(&aes256_, size, out, in);
 }
 
 void AesCipher::Decrypt(std::uint8_t* data, std::size_t count) {
@@ -78,10 +62,7 @@ void AesCipher::Decrypt(std::uint8_t* data, std::size_t count) {
       for (std::size_t b = 0; b < 8; ++b, counter >>= 8)
         counters_[i * kBlock + b] = static_cast<std::uint8_t>(counter);
     }
-    int produced = 0;
-    if (library_.encrypt_update(aes_, stream_, &produced, counters_,
-                                static_cast<int>(blocks * kBlock)) != 1)
-      throw std::bad_alloc();
+    EncryptBlocks(stream_, counters_, blocks * kBlock);
     const std::size_t take = std::min(count, blocks * kBlock - within);
     const std::uint8_t* key = stream_ + within;
     std::size_t i = 0;
@@ -100,10 +81,8 @@ void AesCipher::Decrypt(std::uint8_t* data, std::size_t count) {
 }
 
 bool AesCipher::CodeMatches(const std::uint8_t* stored) {
-  std::uint8_t code[64];
-  std::size_t size = 0;
-  if (library_.mac_final(mac_, code, &size, sizeof code) != 1 || size < kCodeSize)
-    throw std::bad_alloc();
+  std::uint8_t code[kCodeSize];
+  library_.mac_digest(&code_, sizeof code, code);
   return std::memcmp(code, stored, kCodeSize) == 0;
 }
 

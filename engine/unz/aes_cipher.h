@@ -23,9 +23,8 @@ class AesCipher final : public DataCipher {
     return SaltSize(strength) + kVerifierSize + kCodeSize;
   }
 
-  // `library` must be loaded. Throws std::bad_alloc when the library cannot set up its contexts.
-  explicit AesCipher(const CryptoLibrary& library);
-  ~AesCipher() override;
+  // `library` must be loaded.
+  explicit AesCipher(const CryptoLibrary& library) : library_(library) {}
   AesCipher(const AesCipher&) = delete;
   AesCipher& operator=(const AesCipher&) = delete;
 
@@ -47,13 +46,16 @@ class AesCipher final : public DataCipher {
   // Counter blocks encrypted per library call: few calls, and a batch that stays in cache.
   static constexpr std::size_t kBatchBlocks = 256;
 
-  void StartCode();
+  // Encrypts whole blocks with the entry's key.
+  void EncryptBlocks(std::uint8_t* out, const std::uint8_t* in, std::size_t size) const;
 
   const CryptoLibrary& library_;
-  EVP_CIPHER_CTX* aes_ = nullptr;
-  EVP_MAC_CTX* mac_ = nullptr;
-  std::uint8_t mac_key_[32] = {};
-  std::size_t key_size_ = 0;
+  std::uint8_t strength_ = 0;
+  aes128_ctx aes128_{};
+  aes192_ctx aes192_{};
+  aes256_ctx aes256_{};
+  hmac_sha1_ctx code_{};   // over the encrypted bytes so far
+  hmac_sha1_ctx start_{};  // keyed, over nothing yet
   std::uint64_t processed_ = 0;
   alignas(16) std::uint8_t counters_[kBatchBlocks * kBlock] = {};
   alignas(16) std::uint8_t stream_[kBatchBlocks * kBlock] = {};

@@ -7,34 +7,23 @@
 
 namespace unz {
 
-CryptoLibrary::~CryptoLibrary() {
-  if (hmac_ != nullptr) mac_release_(hmac_);
-}
-
 bool CryptoLibrary::Load() {
   if (tried_) return loaded_;
   tried_ = true;
-  if (!library_.LoadFromSystem("libcrypto.so.3")) return false;
+  if (!library_.LoadFromSystem("libnettle.so.8")) return false;
   const auto bind = [this](auto& entry, const char* name) {
     entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(library_.Symbol(name));
     return entry != nullptr;
   };
-  decltype(&EVP_MAC_fetch) mac_fetch = nullptr;
-  loaded_ = bind(pbkdf2_hmac_sha1, "PKCS5_PBKDF2_HMAC_SHA1") &&
-            bind(aes_128_ecb, "EVP_aes_128_ecb") && bind(aes_192_ecb, "EVP_aes_192_ecb") &&
-            bind(aes_256_ecb, "EVP_aes_256_ecb") && bind(cipher_new, "EVP_CIPHER_CTX_new") &&
-            bind(cipher_free, "EVP_CIPHER_CTX_free") && bind(encrypt_init, "EVP_EncryptInit_ex") &&
-            bind(set_padding, "EVP_CIPHER_CTX_set_padding") &&
-            bind(encrypt_update, "EVP_EncryptUpdate") && bind(mac_fetch, "EVP_MAC_fetch") &&
-            bind(mac_release_, "EVP_MAC_free") && bind(mac_new, "EVP_MAC_CTX_new") &&
-            bind(mac_free, "EVP_MAC_CTX_free") && bind(mac_init, "EVP_MAC_init") &&
-            bind(mac_update, "EVP_MAC_update") && bind(mac_final, "EVP_MAC_final") &&
-            bind(param_string, "OSSL_PARAM_construct_utf8_string") &&
-            bind(param_end, "OSSL_PARAM_construct_end");
-  if (loaded_) {
-    hmac_ = mac_fetch(nullptr, "HMAC", nullptr);
-    loaded_ = hmac_ != nullptr;
-  }
+  loaded_ =
+      bind(derive_key, "nettle_pbkdf2_hmac_sha1") &&
+      bind(aes128_key, "nettle_aes128_set_encrypt_key") &&
+      bind(aes192_key, "nettle_aes192_set_encrypt_key") &&
+      bind(aes256_key, "nettle_aes256_set_encrypt_key") &&
+      bind(aes128_blocks, "nettle_aes128_encrypt") &&
+      bind(aes192_blocks, "nettle_aes192_encrypt") &&
+      bind(aes256_blocks, "nettle_aes256_encrypt") && bind(mac_key, "nettle_hmac_sha1_set_key") &&
+      bind(mac_update, "nettle_hmac_sha1_update") && bind(mac_digest, "nettle_hmac_sha1_digest");
   if (!loaded_) library_.Unload();
   return loaded_;
 }

@@ -1,5 +1,5 @@
 # Writes a few small archives as the fuzz corpus's starting points (run once; output in seeds/).
-import os, struct, zlib
+import os, shutil, struct, subprocess, tempfile, zlib
 
 def entry(name, data, method=8, flags=0):
     payload = zlib.compress(data)[2:-4] if method == 8 else data
@@ -56,3 +56,18 @@ seeds = {
 for name, data in seeds.items():
     with open(os.path.join("seeds", name), "wb") as f:
         f.write(data)
+
+# AES-encrypted archives, with the password the fuzz target answers, where 7-Zip is installed:
+# a stored, a deflated and a bzip2 entry at each key size.
+if shutil.which("7zz"):
+    with tempfile.TemporaryDirectory() as work:
+        for file_name, content in (("t.xml", text), ("s.txt", b"short")):
+            with open(os.path.join(work, file_name), "wb") as f:
+                f.write(content)
+        for strength, method in (("AES128", "Copy"), ("AES192", "BZip2"), ("AES256", "Deflate")):
+            archive = os.path.abspath(os.path.join("seeds", "aes_%s_%s.zip" % (strength, method)))
+            if os.path.exists(archive):
+                os.remove(archive)
+            subprocess.run(["7zz", "a", "-tzip", "-mem=" + strength, "-mm=" + method, "-ppw",
+                            archive, "t.xml", "s.txt"], cwd=work, check=True,
+                           stdout=subprocess.DEVNULL)

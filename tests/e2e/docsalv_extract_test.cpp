@@ -286,19 +286,26 @@ namespace {
 using DocsalvEncrypted = ProgramTest;
 
 TEST_F(DocsalvEncrypted, EncryptedPartWithoutATerminalIsSkippedAndReported) {
-  std::vector<ZipEntrySpec> parts =
-      test_support::WordDocumentParts(test_support::WordParagraph("Secret"));
-  for (ZipEntrySpec& p : parts)
-    if (p.name == "word/document.xml") p.password = "pw";
-  Write("locked.docx", ZipBytes(parts));
-  const test_support::ProgramResult r = Docsalv({"-t", Work("locked.docx")});
-  EXPECT_EQ(r.out,
-            "Error occurred when extracting file(s)\r\n"
-            "skipping: word/document.xml  incorrect or missing password\r\n"
-            "Err: Failing to extract text from xml file. Xml file not found.\r\n");
-  // The box went to standard error, never to standard output.
-  EXPECT_NE(r.err.find("Quenor Orvane v3.1...Input Password"), std::string::npos) << r.err;
-  EXPECT_FALSE(std::filesystem::exists(Work("word/document.xml")));
+  // The traditional cipher, and AES with 256-bit keys.
+  for (const std::uint8_t aes_strength : {std::uint8_t{0}, std::uint8_t{3}}) {
+    SCOPED_TRACE(aes_strength);
+    std::vector<ZipEntrySpec> parts =
+        test_support::WordDocumentParts(test_support::WordParagraph("Secret"));
+    for (ZipEntrySpec& p : parts) {
+      if (p.name != "word/document.xml") continue;
+      p.password = "pw";
+      p.aes_strength = aes_strength;
+    }
+    Write("locked.docx", ZipBytes(parts));
+    const test_support::ProgramResult r = Docsalv({"-t", Work("locked.docx")});
+    EXPECT_EQ(r.out,
+              "Error occurred when extracting file(s)\r\n"
+              "skipping: word/document.xml  incorrect or missing password\r\n"
+              "Err: Failing to extract text from xml file. Xml file not found.\r\n");
+    // The box went to standard error, never to standard output.
+    EXPECT_NE(r.err.find("Quenor Orvane v3.1...Input Password"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Work("word/document.xml")));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // the end record; every field can be overridden to make damaged fixtures.
 #include "tests/support/zip_writer.h"
 
-#include <openssl/evp.h>
+#include <nettle/aes.h>
+#include <nettle/hmac.h>
+#include <nettle/pbkdf2.h>
 #include <zlib.h>
 
 #include <array>
@@ -63,44 +65,34 @@ std::string AesEncrypt(std::string_view password, std::uint8_t strength, std::st
   const std::size_t key_size = 8 + 8 * std::size_t{strength};
   std::string salt(4 + 4 * std::size_t{strength}, '\0');
   for (std::size_t i = 0; i < salt.size(); ++i) salt[i] = static_cast<char>(i * 37 + 11);
-  unsigned char derived[66];
-  const std::size_t derived_size = 2 * key_size + 2;
-  if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()),
-                             reinterpret_cast<const unsigned char*>(salt.data()),
-                             static_cast<int>(salt.size()), 1000, static_cast<int>(derived_size),
-                             derived) != 1)
-    throw std::runtime_error("PBKDF2");
-  const EVP_CIPHER* aes = strength == 1   ? EVP_aes_128_ecb()
-                          : strength == 2 ? EVP_aes_192_ecb()
-                                          : EVP_aes_256_ecb();
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  EVP_EncryptInit_ex(ctx, aes, nullptr, derived, nullptr);
-  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  std::uint8_t derived[66];
+  pbkdf2_hmac_sha1(password.size(), reinterpret_cast<const std::uint8_t*>(password.data()), 1000,
+                   salt.size(), reinterpret_cast<const std::uint8_t*>(salt.data()),
+                   2 * key_size + 2, derived);
+  aes128_ctx aes128;
+  aes192_ctx aes192;
+  aes256_ctx aes256;
+  if (strength == 1) aes128_set_encrypt_key(&aes128, derived);
+  if (strength == 2) aes192_set_encrypt_key(&aes192, derived);
+  if (strength == 3) aes256_set_encrypt_key(&aes256, derived);
   std::string encrypted(data);
   for (std::size_t at = 0; at < encrypted.size(); at += 16) {
-    unsigned char counter[16] = {}, stream[16];
+    std::uint8_t counter[16] = {}, stream[16];
     std::uint64_t n = at / 16 + 1;
-    for (int b = 0; b < 8; ++b, n >>= 8) counter[b] = static_cast<unsigned char>(n);
-    int produced = 0;
-    EVP_EncryptUpdate(ctx, stream, &produced, counter, 16);
+    for (int b = 0; b < 8; ++b, n >>= 8) counter[b] = static_cast<std::uint8_t>(n);
+    if (strength == 1) aes128_encrypt(&aes128, 16, stream, counter);
+    if (strength == 2) aes192_encrypt(&aes192, 16, stream, counter);
+    if (strength == 3) aes256_encrypt(&aes256, 16, stream, counter);
     for (std::size_t i = 0; i < 16 && at + i < encrypted.size(); ++i)
       encrypted[at + i] = static_cast<char>(encrypted[at + i] ^ stream[i]);
   }
-  EVP_CIPHER_CTX_free(ctx);
-  EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-  EVP_MAC_CTX* mac_ctx = EVP_MAC_CTX_new(mac);
-  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", const_cast<char*>("SHA1"), 0),
-                         OSSL_PARAM_construct_end()};
-  unsigned char code[20];
-  std::size_t code_size = 0;
-  EVP_MAC_init(mac_ctx, derived + key_size, key_size, params);
-  EVP_MAC_update(mac_ctx, reinterpret_cast<const unsigned char*>(encrypted.data()),
-                 encrypted.size());
-  EVP_MAC_final(mac_ctx, code, &code_size, sizeof code);
-  EVP_MAC_CTX_free(mac_ctx);
-  EVP_MAC_free(mac);
+  hmac_sha1_ctx mac;
+  hmac_sha1_set_key(&mac, key_size, derived + key_size);
+  hmac_sha1_update(&mac, encrypted.size(), reinterpret_cast<const std::uint8_t*>(encrypted.data()));
+  std::uint8_t code[10];
+  hmac_sha1_digest(&mac, sizeof code, code);
   return salt + std::string(reinterpret_cast<const char*>(derived + 2 * key_size), 2) + encrypted +
-         std::string(reinterpret_cast<const char*>(code), 10);
+         std::string(reinterpret_cast<const char*>(code), sizeof code);
 }
 
 std::string AesExtraField(std::uint16_t version, std::uint8_t strength, std::uint16_t method) {

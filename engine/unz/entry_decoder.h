@@ -99,9 +99,14 @@ class EntryDecoder {
   // Deflate64, by the engine's own decoder.
   DecodeResult DecodeDeflate64(const ByteSource& source, const DecodeRequest& request,
                                EntrySink& sink, Reporter& reporter);
-  // bzip2, LZMA, zstd and xz: fed through their library's decoder a chunk at a time.
+  // bzip2, LZMA, zstd and xz: fed through their library's decoder a chunk at a time. It goes on
+  // from `result`: the output bytes written already are decoded again but not written again.
   DecodeResult DecodeThroughLibrary(const ByteSource& source, const DecodeRequest& request,
-                                    EntrySink& sink, Reporter& reporter);
+                                    EntrySink& sink, Reporter& reporter, DecodeResult result = {});
+  // A large bzip2 entry's blocks, two at a time on two threads. True when it settled the entry;
+  // false when the entry is to be decoded as one stream, with `result` holding what was written.
+  bool DecodeBzip2InBlocks(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
+                           Reporter& reporter, DecodeResult& result);
   DecodeResult CopyStored(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
                           Reporter& reporter);
   bool InflateWhole(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,

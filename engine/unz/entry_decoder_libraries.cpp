@@ -7,9 +7,16 @@
 
 #include "engine/unz/deflate64.h"
 #include "engine/unz/entry_decoder.h"
+#include "engine/unz/write_behind.h"
 #include "zipformat/records.h"
 
 namespace unz {
+namespace {
+
+// A bzip2 entry from this size on has its blocks decoded two at a time, where there are two cores.
+constexpr std::uint64_t kBzip2BlocksFrom = std::uint64_t{4} << 20;
+
+}  // namespace
 
 bool EntryDecoder::Supports(std::uint16_t method) {
   switch (method) {
@@ -60,8 +67,13 @@ DecodeResult EntryDecoder::DecodeDeflate64(const ByteSource& source, const Decod
 
 DecodeResult EntryDecoder::DecodeThroughLibrary(const ByteSource& source,
                                                 const DecodeRequest& request, EntrySink& sink,
-                                                Reporter& reporter) {
-  DecodeResult result;
+                                                Reporter& reporter, DecodeResult result) {
+  if (request.method == zipformat::kMethodBzip2 && result.written == 0 &&
+      WriteBehind::WorthIt(request.declared_size, kBzip2BlocksFrom) && bzip2_library_.Load()) {
+    if (DecodeBzip2InBlocks(source, request, sink, reporter, result)) return result;
+    if (request.cipher != nullptr) request.cipher->Rewind();  // read again from the start
+  }
+  std::uint64_t skip = result.written;  // decoded again, not written again
   std::unique_ptr<StreamCodec> codec;
   if (request.method == zipformat::kMethodBzip2 && bzip2_library_.Load()) {
     codec = MakeBzip2Codec(bzip2_library_);
@@ -103,10 +115,13 @@ DecodeResult EntryDecoder::DecodeThroughLibrary(const ByteSource& source,
     std::size_t out_left = sizes_.output_chunk;
     const StreamCodec::Step step = codec->Run(in, in_left, out, out_left, input_ended);
     const std::size_t produced = sizes_.output_chunk - out_left;
+    const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(produced, skip));
+    skip -= from;
     const std::uint64_t room = request.declared_size - result.written;
-    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(produced, room));
-    if (keep > 0 && !Deliver(sink, reporter, output, keep, result)) return result;
-    if (produced > keep) {
+    const std::size_t keep =
+        static_cast<std::size_t>(std::min<std::uint64_t>(produced - from, room));
+    if (keep > 0 && !Deliver(sink, reporter, output + from, keep, result)) return result;
+    if (produced - from > keep) {
       result.fault = DecodeFault::kTooLarge;
       return result;
     }

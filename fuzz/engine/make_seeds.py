@@ -1,5 +1,5 @@
 # Writes a few small archives as the fuzz corpus's starting points (run once; output in seeds/).
-import os, shutil, struct, subprocess, tempfile, zlib
+import bz2, os, shutil, struct, subprocess, tempfile, zlib
 
 def entry(name, data, method=8, flags=0):
     payload = zlib.compress(data)[2:-4] if method == 8 else data
@@ -71,3 +71,11 @@ if shutil.which("7zz"):
             subprocess.run(["7zz", "a", "-tzip", "-mem=" + strength, "-mm=" + method, "-ppw",
                             archive, "t.xml", "s.txt"], cwd=work, check=True,
                            stdout=subprocess.DEVNULL)
+
+# Bzip2 streams for the block search: one of several blocks, and two streams one after the other.
+os.makedirs("bzip2_seeds", exist_ok=True)
+rows = b"".join(b'<row r="%d"><c><v>%d</v></c></row>' % (i, i * 7919 % 100003) for i in range(9000))
+for name, data in (("blocks.bz2", bz2.compress(rows, 1)),
+                   ("two_streams.bz2", bz2.compress(b"first " * 50, 9) + bz2.compress(b"second", 1))):
+    with open(os.path.join("bzip2_seeds", name), "wb") as f:
+        f.write(data)

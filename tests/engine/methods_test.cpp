@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/unz/bzip2_blocks.h"
 #include "engine/unz/messages.h"
 #include "tests/engine/engine_harness.h"
 #include "zipformat/records.h"
@@ -196,6 +197,106 @@ TEST(EngineMethods, ArchivesThatSevenZipWritesAreExtracted) {
     EXPECT_EQ(h.RunAgain(), 1);
     EXPECT_EQ(h.Out("sheet.xml"), data);
     EXPECT_TRUE(h.Messages(true).empty());
+  }
+}
+
+}  // namespace
+}  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+std::string Bzip2Level(const std::string& data, int level) {
+  std::string out(data.size() + data.size() / 100 + 1024, '\0');
+  auto size = static_cast<unsigned>(out.size());
+  EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(data.data()),
+                                     static_cast<unsigned>(data.size()), level, 0, 0),
+            BZ_OK);
+  out.resize(size);
+  return out;
+}
+
+// The blocks that the search finds each decode on their own, and together give the data back.
+TEST(Bzip2Blocks, EachBlockFoundDecodesOnItsOwnAndTheyJoinUpToTheData) {
+  const std::string data = SheetRows(700000);
+  const std::string stream = Bzip2Level(data, 1);  // blocks of 100 kB: seven or eight
+  std::vector<unz::Bzip2Block> blocks;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
+  const unz::Bzip2Scan scan = unz::FindBzip2Blocks(bytes, stream.size(), blocks);
+  EXPECT_TRUE(scan.ended);
+  ASSERT_GE(blocks.size(), 7u);
+  std::string joined;
+  for (const unz::Bzip2Block& block : blocks) {
+    std::vector<std::uint8_t> one;
+    ASSERT_TRUE(unz::MakeBzip2BlockStream(bytes, block, one));
+    std::string out(200000, '\0');
+    auto size = static_cast<unsigned>(out.size());
+    ASSERT_EQ(BZ2_bzBuffToBuffDecompress(out.data(), &size, reinterpret_cast<char*>(one.data()),
+                                         static_cast<unsigned>(one.size()), 0, 0),
+              BZ_OK);
+    joined.append(out, 0, size);
+  }
+  EXPECT_TRUE(joined == data);
+  // Cut inside the last block: the blocks before it are found, the search goes on from its mark.
+  blocks.clear();
+  const unz::Bzip2Scan cut = unz::FindBzip2Blocks(bytes, stream.size() - 100, blocks);
+  EXPECT_FALSE(cut.ended);
+  EXPECT_GT(cut.resume_bit, blocks.back().bit_begin);
+  EXPECT_LT(cut.resume_bit, 8 * (stream.size() - 100));
+}
+
+// What decoding `payload` as one stream gives before it ends or fails, up to `limit` bytes.
+std::string OneStreamOutput(const std::string& payload, std::size_t limit) {
+  bz_stream stream{};
+  EXPECT_EQ(BZ2_bzDecompressInit(&stream, 0, 0), BZ_OK);
+  std::string out(limit + 1, '\0');
+  stream.next_in = const_cast<char*>(payload.data());
+  stream.avail_in = static_cast<unsigned>(payload.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<unsigned>(out.size());
+  while (BZ2_bzDecompress(&stream) == BZ_OK && stream.avail_in > 0 && stream.avail_out > 0) {
+  }
+  out.resize(out.size() - stream.avail_out);
+  BZ2_bzDecompressEnd(&stream);
+  return out;
+}
+
+// Entries large enough to be decoded two blocks at a time: whole, in two streams, encrypted, cut
+// off and damaged, each as decoding them as one stream gives them.
+TEST(EngineMethods, LargeBzip2EntriesDecodeTwoBlocksAtATimeAsOneStreamWould) {
+  const std::string data = SheetRows(6 << 20);
+  const std::string one_stream = Bzip2Level(data, 1);
+  const std::string half = data.substr(0, data.size() / 2);
+  const std::string two_streams =
+      Bzip2Level(half, 9) + Bzip2Level(data.substr(half.size()), 1);  // as parallel writers do
+  {
+    SCOPED_TRACE("whole, one and two streams, and encrypted");
+    ZipEntrySpec secret = Compressed("c.xml", data, 12, one_stream);
+    secret.password = "pw";
+    secret.aes_strength = 3;
+    EngineHarness h;
+    h.password = "pw";
+    EXPECT_EQ(h.Run(ZipBytes({Compressed("a.xml", data, 12, one_stream),
+                              Compressed("b.xml", data, 12, two_streams), secret})),
+              3);
+    EXPECT_TRUE(h.Out("a.xml") == data);
+    EXPECT_TRUE(h.Out("b.xml") == data);
+    EXPECT_TRUE(h.Out("c.xml") == data);
+    EXPECT_TRUE(h.Messages(true).empty());
+  }
+  // Cut off and damaged: what comes out before the fault is what one stream gives, and the fault
+  // is reported.
+  std::string damaged = one_stream;
+  for (std::size_t i = 0; i < 16; ++i)
+    damaged[damaged.size() / 2 + i] = static_cast<char>(0xA5 ^ (i * 37));
+  for (const std::string& payload : {one_stream.substr(0, one_stream.size() / 2), damaged}) {
+    SCOPED_TRACE(payload.size() < damaged.size() ? "cut off" : "damaged");
+    EngineHarness h;
+    EXPECT_EQ(h.Run(ZipBytes({Compressed("a.xml", data, 12, payload)})), 1);
+    const std::string expected = OneStreamOutput(payload, data.size());
+    EXPECT_GT(expected.size(), data.size() / 3);
+    EXPECT_TRUE(h.Out("a.xml") == expected) << h.Out("a.xml").size() << " " << expected.size();
+    EXPECT_EQ(h.Messages(true).size(), 1u);
   }
 }
 

@@ -12,12 +12,10 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
-#include "engine/unz/write_behind.h"
+#include "engine/unz/decoder_output.h"
 #include "zipformat/records.h"
 
 namespace unz {
@@ -197,32 +195,7 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
   s.crc_flag = ISAL_DEFLATE;
   std::uint8_t* const chunk_in = chunk_.Resize(sizes_.input_chunk);
   // A large entry is written behind the inflater, which fills the two output buffers by turns.
-  std::optional<WriteBehind> behind;
-  std::uint8_t* outputs[2] = {output_.Resize(sizes_.output_chunk), nullptr};
-  if (WriteBehind::WorthIt(request.declared_size, sizes_.write_behind_from)) {
-    try {
-      behind.emplace(sink, [this](std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-        return Crc32(crc, data, size);
-      });
-      outputs[1] = output_behind_.Resize(sizes_.output_chunk);
-    } catch (const std::system_error&) {
-      // No thread to be had: the entry is written here, as a small one is.
-    }
-  }
-  int turn = 0;
-  std::uint64_t handed = 0;   // output bytes handed to the sink, written or on their way
-  std::size_t in_flight = 0;  // of those, the ones the write-behind has not yet confirmed
-  // Waits for the write-behind and takes what it wrote into `result`; false when a write failed.
-  auto settle = [&]() {
-    if (!behind) return true;
-    const bool ok = behind->Wait();
-    if (ok) reporter.Progress(in_flight);
-    in_flight = 0;
-    result.written = behind->written();
-    result.crc32 = behind->crc32();
-    if (!ok) result.fault = DecodeFault::kWriteFailed;
-    return ok;
-  };
+  Output output(*this, sink, reporter, request.declared_size, result);
   std::uint64_t consumed = 0;
   bool input_ended = false;
   for (;;) {
@@ -233,7 +206,7 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
       const std::int64_t got =
           want > 0 ? source.ReadAt(request.data_offset + consumed, chunk_in, want) : 0;
       if (got < 0) {
-        if (settle()) result.fault = DecodeFault::kReadFailed;
+        if (output.Settle()) result.fault = DecodeFault::kReadFailed;
         return true;
       }
       const std::size_t n = static_cast<std::size_t>(got);
@@ -244,39 +217,23 @@ bool EntryDecoder::InflateFast(const ByteSource& source, const DecodeRequest& re
       if (n < want || consumed >= request.available) input_ended = true;
     }
     const std::uint32_t in_before = s.avail_in;
-    std::uint8_t* const out = outputs[turn];
-    s.next_out = out;
-    s.avail_out = static_cast<std::uint32_t>(sizes_.output_chunk);
+    s.next_out = output.buffer();
+    s.avail_out = static_cast<std::uint32_t>(output.capacity());
     const int rc = fast_library_.Inflate(&s);
     // Damaged here: zlib salvages, from the bytes written before this call. What this call gave
     // may end in bytes that the faulty symbol made up: a match reaching before the stream's
     // start comes out as whatever the decoder's history held, and only then is refused.
-    if (rc < 0) return !settle();
-    const std::size_t produced = sizes_.output_chunk - s.avail_out;
-    const std::uint64_t room = request.declared_size - handed;
-    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(produced, room));
-    if (keep > 0) {
-      if (behind) {
-        if (!settle()) return true;
-        behind->Post(out, keep);
-        in_flight = keep;
-        turn ^= 1;
-      } else if (!Deliver(sink, reporter, out, keep, result)) {
-        return true;
-      }
-      handed += keep;
-    }
-    if (produced > keep) {
-      if (settle()) result.fault = DecodeFault::kTooLarge;
-      return true;
-    }
+    if (rc < 0) return !output.Settle();
+    const std::size_t produced = output.capacity() - s.avail_out;
+    if (!output.Hand(produced)) return true;
     if (s.block_state == ISAL_BLOCK_FINISH) {
-      if (settle() && result.written < request.declared_size) result.fault = DecodeFault::kShort;
+      if (output.Settle() && result.written < request.declared_size)
+        result.fault = DecodeFault::kShort;
       return true;
     }
     // No more input and nothing more coming out: the stream is unfinished.
     if (produced == 0 && s.avail_in == in_before && (s.avail_in > 0 || input_ended))
-      return !settle();
+      return !output.Settle();
   }
 }
 

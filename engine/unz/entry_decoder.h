@@ -81,6 +81,9 @@ struct DecoderSizes {
   std::size_t output_chunk = std::size_t{1} << 20;
   // Entries from this size on are written on a second thread, where the machine has two cores.
   std::uint64_t write_behind_from = std::uint64_t{8} << 20;
+  // bzip2 entries from this size on have their blocks decoded two at a time, where the machine
+  // has two cores.
+  std::uint64_t bzip2_blocks_from = std::uint64_t{4} << 20;
 };
 
 class EntryDecoder {
@@ -125,6 +128,8 @@ class EntryDecoder {
   DecodeResult InflateSalvaging(const ByteSource& source, const DecodeRequest& request,
                                 const std::uint8_t* preloaded, EntrySink& sink, Reporter& reporter,
                                 DecodeResult result, bool unknown_window = false);
+
+  class Output;  // where output goes: here, or behind on a second thread
 
   // Writes decoded bytes to the sink and counts them: CRC, bytes written, progress. False, with
   // the fault set, when the write failed.

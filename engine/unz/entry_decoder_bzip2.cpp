@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/unz/bzip2_blocks.h"
+#include "engine/unz/decoder_output.h"
 #include "engine/unz/entry_decoder.h"
 
 namespace unz {
@@ -56,19 +57,8 @@ bool EntryDecoder::DecodeBzip2InBlocks(const ByteSource& source, const DecodeReq
   window.reserve(kBlockWindow);
   std::vector<Bzip2Block> blocks;
   std::vector<std::uint8_t> here_stream, behind_stream, behind_output;
-  std::uint8_t* const output = output_.Resize(sizes_.output_chunk);
   std::uint64_t consumed = 0;
-  // Writes decoded bytes, held to the declared size; false when the entry is settled.
-  const auto give = [&](const std::uint8_t* data, std::size_t size) {
-    const std::uint64_t room = request.declared_size - result.written;
-    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(size, room));
-    if (keep > 0 && !Deliver(sink, reporter, data, keep, result)) return false;
-    if (size > keep) {
-      result.fault = DecodeFault::kTooLarge;
-      return false;
-    }
-    return true;
-  };
+  Output output(*this, sink, reporter, request.declared_size, result);
   // Decodes a block's stream here, writing as it goes. kMore: decoded whole.
   enum class Here { kMore, kSettled, kGiveUp };
   const auto decode_here = [&](const std::vector<std::uint8_t>& stream) {
@@ -77,15 +67,20 @@ bool EntryDecoder::DecodeBzip2InBlocks(const ByteSource& source, const DecodeReq
     const std::uint8_t* in = stream.data();
     std::size_t in_left = stream.size();
     for (;;) {
-      std::uint8_t* out = output;
-      std::size_t room = sizes_.output_chunk;
+      std::uint8_t* out = output.buffer();
+      std::size_t room = output.capacity();
       const StreamCodec::Step step = codec->Run(in, in_left, out, room, true);
-      const std::size_t produced = sizes_.output_chunk - room;
-      if (produced > 0 && !give(output, produced)) return Here::kSettled;
+      const std::size_t produced = output.capacity() - room;
+      if (!output.Hand(produced)) return Here::kSettled;
       if (step == StreamCodec::Step::kEnd) return Here::kMore;
       if (step == StreamCodec::Step::kFault || (produced == 0 && in_left == 0))
         return Here::kGiveUp;
     }
+  };
+  // Ends the block search: true when it settled the entry, false to decode it as one stream.
+  const auto finish = [&](bool settled) {
+    if (!output.Settle()) return true;
+    return settled;
   };
 
   for (;;) {
@@ -97,7 +92,7 @@ bool EntryDecoder::DecodeBzip2InBlocks(const ByteSource& source, const DecodeReq
     const std::int64_t got =
         want > 0 ? source.ReadAt(request.data_offset + consumed, window.data() + kept, want) : 0;
     if (got < 0) {
-      result.fault = DecodeFault::kReadFailed;
+      if (output.Settle()) result.fault = DecodeFault::kReadFailed;
       return true;
     }
     window.resize(kept + static_cast<std::size_t>(got));
@@ -109,7 +104,7 @@ bool EntryDecoder::DecodeBzip2InBlocks(const ByteSource& source, const DecodeReq
     blocks.clear();
     const Bzip2Scan scan = FindBzip2Blocks(window.data(), window.size(), blocks);
     for (std::size_t k = 0; k < blocks.size(); k += 2) {
-      if (!MakeBzip2BlockStream(window.data(), blocks[k], here_stream)) return false;
+      if (!MakeBzip2BlockStream(window.data(), blocks[k], here_stream)) return finish(false);
       const bool pair = k + 1 < blocks.size() &&
                         MakeBzip2BlockStream(window.data(), blocks[k + 1], behind_stream);
       bool behind_ok = false;
@@ -128,29 +123,30 @@ bool EntryDecoder::DecodeBzip2InBlocks(const ByteSource& source, const DecodeReq
       const bool behind_ran = behind.joinable();
       if (behind_ran) behind.join();
       if (here == Here::kSettled) return true;
-      if (here == Here::kGiveUp) return false;
+      if (here == Here::kGiveUp) return finish(false);
       if (k + 1 == blocks.size()) break;
-      if (!pair) return false;  // a block too short to be one
+      if (!pair) return finish(false);  // a block too short to be one
       if (behind_ran && behind_ok) {
-        if (!give(behind_output.data(), behind_output.size())) return true;
+        if (!output.Append(behind_output.data(), behind_output.size())) return true;
         continue;
       }
       // No second thread, a block too large to hold, or one that does not decode: here, a
       // stretch at a time, which also tells the last two apart.
       const Here next = decode_here(behind_stream);
       if (next == Here::kSettled) return true;
-      if (next == Here::kGiveUp) return false;
+      if (next == Here::kGiveUp) return finish(false);
     }
     if (input_ended) {
-      if (!scan.ended) return false;  // the stream does not end here: one stream says how
-      if (result.written < request.declared_size) result.fault = DecodeFault::kShort;
+      if (!scan.ended) return finish(false);  // the stream does not end here: one stream says how
+      if (output.Settle() && result.written < request.declared_size)
+        result.fault = DecodeFault::kShort;
       return true;
     }
     // Keep the open block, or the last bytes, where a mark may begin that the next bytes end.
     constexpr std::size_t kMarkBytes = 6;
     const std::size_t from = std::min(static_cast<std::size_t>(scan.resume_bit / 8),
                                       window.size() > kMarkBytes ? window.size() - kMarkBytes : 0);
-    if (from == 0) return false;  // one block fills the window: not a block a writer makes
+    if (from == 0) return finish(false);  // one block fills the window: not one a writer makes
     window.erase(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(from));
   }
 }

@@ -3,21 +3,16 @@
 // covers them) and decoded, and the output is written as it comes, held to the declared size. A
 // damaged or cut-off stream keeps what came out before the fault, as a deflated one does.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
+#include "engine/unz/decoder_output.h"
 #include "engine/unz/deflate64.h"
 #include "engine/unz/entry_decoder.h"
 #include "engine/unz/write_behind.h"
 #include "zipformat/records.h"
 
 namespace unz {
-namespace {
-
-// A bzip2 entry from this size on has its blocks decoded two at a time, where there are two cores.
-constexpr std::uint64_t kBzip2BlocksFrom = std::uint64_t{4} << 20;
-
-}  // namespace
-
 bool EntryDecoder::Supports(std::uint16_t method) {
   switch (method) {
     case zipformat::kMethodStored:
@@ -39,14 +34,15 @@ bool EntryDecoder::Supports(std::uint16_t method) {
 DecodeResult EntryDecoder::DecodeDeflate64(const ByteSource& source, const DecodeRequest& request,
                                            EntrySink& sink, Reporter& reporter) {
   DecodeResult result;
+  Output output(*this, sink, reporter, request.declared_size, result);
   const auto emit = [&](const std::uint8_t* data, std::size_t size) {
-    const std::uint64_t room = request.declared_size - result.written;
-    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(size, room));
-    if (keep > 0 && !Deliver(sink, reporter, data, keep, result)) return false;
-    if (size > keep) result.fault = DecodeFault::kTooLarge;
-    return size == keep;
+    return output.Append(data, size);
   };
-  switch (InflateDeflate64(source, request.data_offset, request.available, request.cipher, emit)) {
+  const Deflate64Outcome outcome =
+      InflateDeflate64(source, request.data_offset, request.available, request.cipher, emit);
+  // Stopped: `emit` settled the entry, on a failed write or more than the declared size.
+  if (outcome == Deflate64Outcome::kStopped || !output.Settle()) return result;
+  switch (outcome) {
     case Deflate64Outcome::kEnded:
       if (result.written < request.declared_size) result.fault = DecodeFault::kShort;
       break;
@@ -60,7 +56,7 @@ DecodeResult EntryDecoder::DecodeDeflate64(const ByteSource& source, const Decod
       result.fault = DecodeFault::kReadFailed;
       break;
     case Deflate64Outcome::kStopped:
-      break;  // `emit` set the fault: a failed write, or more than the declared size
+      break;
   }
   return result;
 }
@@ -69,7 +65,7 @@ DecodeResult EntryDecoder::DecodeThroughLibrary(const ByteSource& source,
                                                 const DecodeRequest& request, EntrySink& sink,
                                                 Reporter& reporter, DecodeResult result) {
   if (request.method == zipformat::kMethodBzip2 && result.written == 0 &&
-      WriteBehind::WorthIt(request.declared_size, kBzip2BlocksFrom) && bzip2_library_.Load()) {
+      WriteBehind::WorthIt(request.declared_size, sizes_.bzip2_blocks_from) && bzip2_library_.Load()) {
     if (DecodeBzip2InBlocks(source, request, sink, reporter, result)) return result;
     if (request.cipher != nullptr) request.cipher->Rewind();  // read again from the start
   }
@@ -90,7 +86,12 @@ DecodeResult EntryDecoder::DecodeThroughLibrary(const ByteSource& source,
     return result;
   }
   std::uint8_t* const chunk = chunk_.Resize(sizes_.input_chunk);
-  std::uint8_t* const output = output_.Resize(sizes_.output_chunk);
+  Output output(*this, sink, reporter, request.declared_size, result);
+  // Settles the entry with `fault` unless a write failed first.
+  const auto end = [&](DecodeFault fault) {
+    if (output.Settle()) result.fault = fault;
+    return result;
+  };
   const std::uint8_t* in = chunk;
   std::size_t in_left = 0;
   std::uint64_t consumed = 0;
@@ -100,10 +101,7 @@ DecodeResult EntryDecoder::DecodeThroughLibrary(const ByteSource& source,
       const std::size_t want = static_cast<std::size_t>(
           std::min<std::uint64_t>(request.available - consumed, sizes_.input_chunk));
       const std::int64_t got = source.ReadAt(request.data_offset + consumed, chunk, want);
-      if (got < 0) {
-        result.fault = DecodeFault::kReadFailed;
-        return result;
-      }
+      if (got < 0) return end(DecodeFault::kReadFailed);
       in = chunk;
       in_left = static_cast<std::size_t>(got);
       if (request.cipher != nullptr) request.cipher->Decrypt(chunk, in_left);
@@ -111,33 +109,23 @@ DecodeResult EntryDecoder::DecodeThroughLibrary(const ByteSource& source,
       if (in_left < want || consumed >= request.available) input_ended = true;
     }
     const std::size_t in_before = in_left;
-    std::uint8_t* out = output;
-    std::size_t out_left = sizes_.output_chunk;
+    std::uint8_t* out = output.buffer();
+    std::size_t out_left = output.capacity();
     const StreamCodec::Step step = codec->Run(in, in_left, out, out_left, input_ended);
-    const std::size_t produced = sizes_.output_chunk - out_left;
+    const std::size_t produced = output.capacity() - out_left;
     const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(produced, skip));
     skip -= from;
-    const std::uint64_t room = request.declared_size - result.written;
-    const std::size_t keep =
-        static_cast<std::size_t>(std::min<std::uint64_t>(produced - from, room));
-    if (keep > 0 && !Deliver(sink, reporter, output + from, keep, result)) return result;
-    if (produced - from > keep) {
-      result.fault = DecodeFault::kTooLarge;
-      return result;
-    }
-    if (step == StreamCodec::Step::kFault) {
-      result.fault = DecodeFault::kDamaged;
-      return result;
-    }
+    if (from > 0) std::memmove(output.buffer(), output.buffer() + from, produced - from);
+    if (!output.Hand(produced - from)) return result;
+    if (step == StreamCodec::Step::kFault) return end(DecodeFault::kDamaged);
     if (step == StreamCodec::Step::kEnd) {
-      if (result.written < request.declared_size) result.fault = DecodeFault::kShort;
+      if (output.Settle() && result.written < request.declared_size)
+        result.fault = DecodeFault::kShort;
       return result;
     }
     // Nothing more can come: the data end before the stream does.
-    if (produced == 0 && in_left == in_before && (input_ended || in_left > 0)) {
-      result.fault = input_ended ? DecodeFault::kCutOff : DecodeFault::kDamaged;
-      return result;
-    }
+    if (produced == 0 && in_left == in_before && (input_ended || in_left > 0))
+      return end(input_ended ? DecodeFault::kCutOff : DecodeFault::kDamaged);
   }
 }
 

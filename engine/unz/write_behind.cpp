@@ -8,8 +8,11 @@ bool WriteBehind::WorthIt(std::uint64_t declared_size, std::uint64_t from) {
   return declared_size >= from && std::thread::hardware_concurrency() >= 2;
 }
 
-WriteBehind::WriteBehind(EntrySink& sink, CrcFunction crc)
-    : sink_(sink), crc_(std::move(crc)), thread_([this] { Run(); }) {}
+WriteBehind::WriteBehind(EntrySink& sink, CrcFunction crc, std::uint64_t written,
+                         std::uint32_t crc32)
+    : sink_(sink), crc_(std::move(crc)), written_(written), crc32_(crc32), thread_([this] {
+        Run();
+      }) {}
 
 WriteBehind::~WriteBehind() {
   {

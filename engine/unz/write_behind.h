@@ -21,7 +21,8 @@ class WriteBehind {
   // second core.
   static bool WorthIt(std::uint64_t declared_size, std::uint64_t from);
 
-  WriteBehind(EntrySink& sink, CrcFunction crc);
+  // `written` and `crc32`: what the entry had written before, which the sums go on from.
+  WriteBehind(EntrySink& sink, CrcFunction crc, std::uint64_t written = 0, std::uint32_t crc32 = 0);
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;

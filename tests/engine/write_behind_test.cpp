@@ -1,10 +1,12 @@
-// Large entries are written on a second thread while the inflater goes on: what reaches the file,
+// Large entries are written on a second thread while the decoder goes on: what reaches the file,
 // the CRC, the byte count, the progress reports and a failed write must come out as when the
-// inflater writes each stretch itself.
+// decoder writes each stretch itself, for every method.
 #include "engine/unz/write_behind.h"
 
+#include <bzlib.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <cstdint>
 #include <limits>
@@ -79,15 +81,34 @@ int CountProgress(UnzCallbackRecord* record) {
   return 0;
 }
 
+std::string Bzip2(const std::string& data) {
+  std::string out(data.size() + data.size() / 100 + 1024, '\0');
+  auto size = static_cast<unsigned>(out.size());
+  EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(data.data()),
+                                     static_cast<unsigned>(data.size()), 1, 0, 0),
+            BZ_OK);
+  out.resize(size);
+  return out;
+}
+
+std::string Zstd(const std::string& data) {
+  std::string out(ZSTD_compressBound(data.size()), '\0');
+  const std::size_t size = ZSTD_compress(out.data(), out.size(), data.data(), data.size(), 3);
+  EXPECT_FALSE(ZSTD_isError(size));
+  out.resize(size);
+  return out;
+}
+
 TEST(WriteBehind, DecoderResultMatchesWhatTheSinkTook) {
-  // Below write_behind_from the inflater writes each stretch itself; from it on, a second thread
-  // does. Both must report exactly what reached the sink. The sizes are shrunk so that kilobytes
-  // take the paths megabytes take in a run.
+  // Below write_behind_from the decoder writes each stretch itself; from it on, a second thread
+  // does. Both must report exactly what reached the sink, whatever the method. The sizes are
+  // shrunk so that kilobytes take the paths megabytes take in a run.
   unz::DecoderSizes sizes;
   sizes.whole_entry_limit = 4 << 10;
   sizes.input_chunk = 1 << 10;
   sizes.output_chunk = 2 << 10;
   sizes.write_behind_from = 32 << 10;
+  sizes.bzip2_blocks_from = 32 << 10;
   struct Case {
     const char* what;
     std::size_t size;
@@ -96,34 +117,49 @@ TEST(WriteBehind, DecoderResultMatchesWhatTheSinkTook) {
   };
   const std::size_t all = std::numeric_limits<std::size_t>::max();
   const std::size_t large = sizes.write_behind_from + (12u << 10) + 345;
+  const std::size_t blocks = 350u << 10;  // four bzip2 blocks of 100 kB
   const std::size_t small = sizes.write_behind_from / 2 + 999;
   const std::size_t stretch = sizes.output_chunk;
-  for (const Case& c :
-       {Case{"large, written whole", large, all, unz::DecodeFault::kNone},
-        Case{"large, disk full midway", large, 5 * stretch + 17, unz::DecodeFault::kWriteFailed},
-        Case{"large, first write refused", large, 100, unz::DecodeFault::kWriteFailed},
-        Case{"small, written whole", small, all, unz::DecodeFault::kNone},
-        Case{"small, disk full midway", small, 2 * stretch + 17, unz::DecodeFault::kWriteFailed}}) {
-    SCOPED_TRACE(c.what);
-    const std::string data = SheetRows(c.size);
-    const std::string stream = test_support::DeflateRaw(data);
-    const unz::MemorySource source(stream);
-    unz::DecodeRequest request;
-    request.available = stream.size();
-    request.method = 8;
-    request.declared_size = data.size();
-    std::uint64_t progress = 0;
-    unz::Reporter reporter(CountProgress, &progress);
-    RecordingSink sink(c.limit);
-    unz::EntryDecoder decoder(sizes);
-    const unz::DecodeResult result = decoder.Decode(source, request, sink, reporter);
-    EXPECT_EQ(result.fault, c.fault);
-    EXPECT_EQ(result.written, sink.kept.size());
-    EXPECT_EQ(result.crc32, Crc32(sink.kept));
-    EXPECT_EQ(progress, sink.kept.size());
-    EXPECT_TRUE(std::string_view(data).starts_with(sink.kept));
-    if (c.fault == unz::DecodeFault::kNone) {
-      EXPECT_EQ(sink.kept.size(), data.size());
+  struct Method {
+    const char* what;
+    std::uint16_t method;
+    std::string (*compress)(const std::string&);
+  };
+  for (const Method& m :
+       {Method{"deflate", 8, [](const std::string& d) { return test_support::DeflateRaw(d); }},
+        Method{"bzip2", 12, Bzip2}, Method{"zstd", 93, Zstd}}) {
+    for (const Case& c :
+         {Case{"large, written whole", large, all, unz::DecodeFault::kNone},
+          Case{"large, disk full midway", large, 5 * stretch + 17, unz::DecodeFault::kWriteFailed},
+          Case{"large, first write refused", large, 100, unz::DecodeFault::kWriteFailed},
+          Case{"several blocks, written whole", blocks, all, unz::DecodeFault::kNone},
+          Case{"several blocks, disk full in the third", blocks, 250000,
+               unz::DecodeFault::kWriteFailed},
+          Case{"small, written whole", small, all, unz::DecodeFault::kNone},
+          Case{"small, disk full midway", small, 2 * stretch + 17,
+               unz::DecodeFault::kWriteFailed}}) {
+      SCOPED_TRACE(testing::Message() << m.what << ", " << c.what);
+      const std::string data = SheetRows(c.size);
+      const std::string stream = m.compress(data);
+      const unz::MemorySource source(stream);
+      unz::DecodeRequest request;
+      request.available = stream.size();
+      request.method = m.method;
+      request.declared_size = data.size();
+      std::uint64_t progress = 0;
+      unz::Reporter reporter(CountProgress, &progress);
+      RecordingSink sink(c.limit);
+      unz::EntryDecoder decoder(sizes);
+      ASSERT_TRUE(decoder.Supports(m.method));
+      const unz::DecodeResult result = decoder.Decode(source, request, sink, reporter);
+      EXPECT_EQ(result.fault, c.fault);
+      EXPECT_EQ(result.written, sink.kept.size());
+      EXPECT_EQ(result.crc32, Crc32(sink.kept));
+      EXPECT_EQ(progress, sink.kept.size());
+      EXPECT_TRUE(std::string_view(data).starts_with(sink.kept));
+      if (c.fault == unz::DecodeFault::kNone) {
+        EXPECT_EQ(sink.kept.size(), data.size());
+      }
     }
   }
 }

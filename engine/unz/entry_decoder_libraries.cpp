@@ -65,7 +65,8 @@ DecodeResult EntryDecoder::DecodeThroughLibrary(const ByteSource& source,
                                                 const DecodeRequest& request, EntrySink& sink,
                                                 Reporter& reporter, DecodeResult result) {
   if (request.method == zipformat::kMethodBzip2 && result.written == 0 &&
-      WriteBehind::WorthIt(request.declared_size, sizes_.bzip2_blocks_from) && bzip2_library_.Load()) {
+      WriteBehind::WorthIt(request.declared_size, sizes_.bzip2_blocks_from) &&
+      bzip2_library_.Load()) {
     if (DecodeBzip2InBlocks(source, request, sink, reporter, result)) return result;
     if (request.cipher != nullptr) request.cipher->Rewind();  // read again from the start
   }

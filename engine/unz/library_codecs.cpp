@@ -51,7 +51,9 @@ class LzmaCodec final : public StreamCodec {
  public:
   LzmaCodec(const LzmaLibrary& library, bool xz, bool end_marker, std::uint64_t declared_size)
       : library_(library), xz_(xz), end_marker_(end_marker), declared_size_(declared_size) {
-    ready_ = (xz ? library_.stream_decoder(&stream_, kLzmaMemoryLimit, 0)
+    // The xz stream's own check is not verified: the entry's CRC covers the same bytes, and
+    // taking both costs several percent of decoding.
+    ready_ = (xz ? library_.stream_decoder(&stream_, kLzmaMemoryLimit, LZMA_IGNORE_CHECK)
                  : library_.alone_decoder(&stream_, kLzmaMemoryLimit)) == LZMA_OK;
   }
   ~LzmaCodec() override {

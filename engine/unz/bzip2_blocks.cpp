@@ -1,6 +1,8 @@
-// Marks are found with a 64-bit window moved a byte at a time, which tries the eight bit offsets
-// within each byte: a few operations per byte, a small share of what decoding the byte takes.
+// Marks are found with a 64-bit window moved a byte at a time, which tries the bit offsets within
+// each byte that the next byte leaves possible: a lookup per byte, a small share of decoding it.
 #include "engine/unz/bzip2_blocks.h"
+
+#include <array>
 
 namespace unz {
 namespace {
@@ -10,6 +12,17 @@ constexpr std::uint64_t kEndMark = 0x177245385090;
 constexpr std::uint64_t kMask48 = (std::uint64_t{1} << 48) - 1;
 constexpr unsigned kMarkBits = 48;
 constexpr unsigned kCrcBits = 32;
+
+// For each byte value, the bit offsets s (0 to 7) at which a mark beginning in the byte before
+// would have that value as its second byte: that byte lies whole inside the mark at every offset,
+// so most bytes rule out every offset with one lookup.
+constexpr std::array<std::uint8_t, 256> MakeOffsetTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (const std::uint64_t mark : {kBlockMark, kEndMark})
+    for (unsigned s = 0; s < 8; ++s) table[(mark >> (32 + s)) & 0xFF] |= std::uint8_t(1u << s);
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kOffsetsBySecondByte = MakeOffsetTable();
 
 // The 64 bits from byte `i` on, the first byte highest; zeros past the end.
 std::uint64_t Window(const std::uint8_t* data, std::size_t size, std::size_t i) {
@@ -30,7 +43,10 @@ Bzip2Scan FindBzip2Blocks(const std::uint8_t* data, std::size_t size,
   // next byte's window covers from s = 8 on: each byte tries the offsets s = 0..7.
   for (std::size_t i = 0; i + 6 <= size; ++i) {
     if (i > 0) w = (w << 8) | (i + 7 < size ? data[i + 7] : 0);
+    const unsigned offsets = kOffsetsBySecondByte[data[i + 1]];
+    if (offsets == 0) continue;
     for (unsigned s = 0; s < 8; ++s) {
+      if ((offsets >> s & 1) == 0) continue;
       if (8 * i + s + kMarkBits > 8 * std::uint64_t{size}) break;
       const std::uint64_t candidate = (w >> (16 - s)) & kMask48;
       if (candidate != kBlockMark && candidate != kEndMark) continue;

@@ -261,6 +261,28 @@ std::string OneStreamOutput(const std::string& payload, std::size_t limit) {
   return out;
 }
 
+// A block mark and then an end mark, planted at every bit offset within a byte, are found where
+// they were put.
+TEST(Bzip2Blocks, MarksAreFoundAtEveryBitOffset) {
+  const auto plant = [](std::vector<std::uint8_t>& bytes, std::uint64_t at, std::uint64_t mark) {
+    for (unsigned k = 0; k < 48; ++k)
+      if ((mark >> (47 - k)) & 1) bytes[(at + k) / 8] |= std::uint8_t(0x80u >> ((at + k) % 8));
+  };
+  for (unsigned offset = 0; offset < 8; ++offset) {
+    SCOPED_TRACE(offset);
+    std::vector<std::uint8_t> bytes(64, 0);
+    const std::uint64_t block_at = 8 * 3 + offset, end_at = 8 * 30 + (7 - offset);
+    plant(bytes, block_at, 0x314159265359);
+    plant(bytes, end_at, 0x177245385090);
+    std::vector<unz::Bzip2Block> blocks;
+    const unz::Bzip2Scan scan = unz::FindBzip2Blocks(bytes.data(), bytes.size(), blocks);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].bit_begin, block_at);
+    EXPECT_EQ(blocks[0].bit_end, end_at);
+    EXPECT_TRUE(scan.ended);
+  }
+}
+
 // Entries large enough to be decoded two blocks at a time: whole, in two streams, encrypted, cut
 // off and damaged, each as decoding them as one stream gives them.
 TEST(EngineMethods, LargeBzip2EntriesDecodeTwoBlocksAtATimeAsOneStreamWould) {

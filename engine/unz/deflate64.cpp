@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace unz {
@@ -88,6 +90,14 @@ class PullBits {
     return true;
   }
   void AlignToByte() { bit_ = (bit_ + 7) & ~std::uint64_t{7}; }
+  // For the decoder's fast loop: the bytes in hand, the cursor, and how many bytes lie past it.
+  const std::uint8_t* data() const { return buffer_.data(); }
+  std::uint64_t bit() const { return bit_; }
+  void set_bit(std::uint64_t bit) { bit_ = bit; }
+  std::size_t ReadableBytes() const {
+    const std::size_t at = static_cast<std::size_t>(bit_ >> 3);
+    return at < buffer_.size() ? buffer_.size() - at : 0;
+  }
 
  private:
   const ByteSource& source_;
@@ -201,6 +211,8 @@ class Output {
     total_ += length;
     return true;
   }
+  // Whether one more symbol's bytes fit without making room first.
+  bool HasRoom() const { return end_ + kLongestMatch <= kCapacity; }
   bool Flush() {
     const bool taken = handed_ == end_ || emit_(buffer_.get() + handed_, end_ - handed_);
     handed_ = end_;
@@ -285,10 +297,85 @@ void FixedCodes(Huffman& lit, Huffman& dist) {
   Build(dist, lengths.data(), kMaxDist);
 }
 
-Status DecodeCodes(PullBits& bits, const Huffman& lit, const Huffman& dist, Output& out) {
+// The 64 bits from `p` on, the first byte lowest.
+std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The symbols of a block while plenty of data lie ahead: the bits are read eight bytes at a
+// time with no check per field, since a step reads at most 60 bits and the loop stops well
+// before the bytes in hand run out. Codes longer than the table's 9 bits, rare, go through
+// Decode. Gives a status when the block ends or is damaged; nothing when the caller is to go on.
+std::optional<Status> DecodeCodesFast(PullBits& bits, const Huffman& lit, const Huffman& dist,
+                                      Output& out) {
+  const std::uint8_t* const data = bits.data();
+  std::uint64_t bit = bits.bit();
+  const std::uint64_t stop = bit + 8 * (kStepBytes - 16);
+  const auto symbol_of = [&](const Huffman& h) {
+    const std::uint16_t entry = h.fast[Load64(data + (bit >> 3)) >> (bit & 7) & 0x1FF];
+    if (entry != 0) {
+      bit += entry >> 12;
+      return entry & 0xFFF;
+    }
+    bits.set_bit(bit);
+    const int symbol = Decode(bits, h);  // never short of data here: -2 is the only fault
+    bit = bits.bit();
+    return symbol;
+  };
+  const auto take = [&](unsigned count) {
+    const std::uint32_t value = static_cast<std::uint32_t>(Load64(data + (bit >> 3)) >> (bit & 7) &
+                                                           ((std::uint64_t{1} << count) - 1));
+    bit += count;
+    return value;
+  };
+  std::optional<Status> status;
+  while (bit < stop && out.HasRoom()) {
+    const int symbol = symbol_of(lit);
+    if (symbol < 0) {
+      status = Status::kDamaged;
+      break;
+    }
+    if (symbol < 256) {
+      out.Put(static_cast<std::uint8_t>(symbol));
+      continue;
+    }
+    if (symbol == 256) {
+      status = Status::kOk;
+      break;
+    }
+    const int length_code = symbol - 257;
+    if (length_code >= 29) {
+      status = Status::kDamaged;
+      break;
+    }
+    const std::uint32_t length = kLengthBase[length_code] + take(kLengthExtra[length_code]);
+    const int distance_code = symbol_of(dist);
+    if (distance_code < 0 || distance_code >= kMaxDist) {
+      status = Status::kDamaged;
+      break;
+    }
+    if (!out.Copy(kDistBase[distance_code] + take(kDistExtra[distance_code]), length)) {
+      status = Status::kDamaged;
+      break;
+    }
+  }
+  bits.set_bit(bit);
+  return status;
+}
+
+Status DecodeCodes(PullBits& bits, const Huffman& lit, const Huffman& dist, Output& out,
+                   bool careful_only) {
   for (;;) {
     if (!bits.Ensure(kStepBytes)) return Status::kReadFailed;
     if (!out.Room()) return Status::kStopped;
+    if (!careful_only && bits.ReadableBytes() >= kStepBytes) {
+      if (const std::optional<Status> status = DecodeCodesFast(bits, lit, dist, out))
+        return *status;
+      continue;
+    }
     const int symbol = Decode(bits, lit);
     if (symbol == -1) return Status::kCutOff;
     if (symbol < 0) return Status::kDamaged;
@@ -310,7 +397,7 @@ Status DecodeCodes(PullBits& bits, const Huffman& lit, const Huffman& dist, Outp
   }
 }
 
-Status DecodeBlocks(PullBits& bits, Output& out) {
+Status DecodeBlocks(PullBits& bits, Output& out, bool careful_only) {
   auto lit = std::make_unique<Huffman>();
   auto dist = std::make_unique<Huffman>();
   auto fixed_lit = std::make_unique<Huffman>();
@@ -339,11 +426,11 @@ Status DecodeBlocks(PullBits& bits, Output& out) {
         break;
       }
       case 1:
-        status = DecodeCodes(bits, *fixed_lit, *fixed_dist, out);
+        status = DecodeCodes(bits, *fixed_lit, *fixed_dist, out, careful_only);
         break;
       case 2:
         status = ReadDynamicCodes(bits, *lit, *dist);
-        if (status == Status::kOk) status = DecodeCodes(bits, *lit, *dist, out);
+        if (status == Status::kOk) status = DecodeCodes(bits, *lit, *dist, out, careful_only);
         break;
       default:
         return Status::kDamaged;
@@ -355,12 +442,13 @@ Status DecodeBlocks(PullBits& bits, Output& out) {
 
 }  // namespace
 
-Deflate64Outcome InflateDeflate64(
-    const ByteSource& source, std::uint64_t offset, std::uint64_t available, DataCipher* cipher,
-    const std::function<bool(const std::uint8_t*, std::size_t)>& emit) {
+Deflate64Outcome InflateDeflate64(const ByteSource& source, std::uint64_t offset,
+                                  std::uint64_t available, DataCipher* cipher,
+                                  const std::function<bool(const std::uint8_t*, std::size_t)>& emit,
+                                  bool careful_only) {
   PullBits bits(source, offset, available, cipher);
   Output out(emit);
-  const Status status = DecodeBlocks(bits, out);
+  const Status status = DecodeBlocks(bits, out, careful_only);
   // What was decoded before a fault still goes out.
   if (status != Status::kStopped && !out.Flush()) return Deflate64Outcome::kStopped;
   switch (status) {

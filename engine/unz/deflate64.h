@@ -22,9 +22,12 @@ enum class Deflate64Outcome {
 };
 
 // Decodes the `available` bytes at `offset` of `source` (decrypted with `cipher` where it is
-// given); `emit` takes each piece of output and returns false to stop.
-Deflate64Outcome InflateDeflate64(
-    const ByteSource& source, std::uint64_t offset, std::uint64_t available, DataCipher* cipher,
-    const std::function<bool(const std::uint8_t*, std::size_t)>& emit);
+// given); `emit` takes each piece of output and returns false to stop. Where plenty of data lie
+// ahead, a fast loop reads the codes with no check per field; `careful_only` keeps to the checked
+// path everywhere, so that the fuzz target can hold the two to the same output.
+Deflate64Outcome InflateDeflate64(const ByteSource& source, std::uint64_t offset,
+                                  std::uint64_t available, DataCipher* cipher,
+                                  const std::function<bool(const std::uint8_t*, std::size_t)>& emit,
+                                  bool careful_only = false);
 
 }  // namespace unz

@@ -79,3 +79,23 @@ for name, data in (("blocks.bz2", bz2.compress(rows, 1)),
                    ("two_streams.bz2", bz2.compress(b"first " * 50, 9) + bz2.compress(b"second", 1))):
     with open(os.path.join("bzip2_seeds", name), "wb") as f:
         f.write(data)
+
+# Deflate64 streams (the payload of 7-Zip's entries) for the decoder's own target: large enough
+# that the decoder's fast loop runs, with long matches and far distances.
+if shutil.which("7zz"):
+    os.makedirs("deflate64_seeds", exist_ok=True)
+    with tempfile.TemporaryDirectory() as work:
+        samples = {"rows": rows[:60000], "text": text * 40, "far": bytes(range(256)) * 300 + rows[:20000]}
+        for name, content in samples.items():
+            source = os.path.join(work, name)
+            with open(source, "wb") as f:
+                f.write(content)
+            archive = os.path.join(work, name + ".zip")
+            subprocess.run(["7zz", "a", "-tzip", "-mm=Deflate64", archive, source], check=True,
+                           stdout=subprocess.DEVNULL)
+            with open(archive, "rb") as f:
+                made = f.read()
+            size, name_length, extra_length = struct.unpack("<I4xHH", made[18:30])
+            start = 30 + name_length + extra_length
+            with open(os.path.join("deflate64_seeds", name + ".d64"), "wb") as f:
+                f.write(made[start:start + size])

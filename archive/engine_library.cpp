@@ -47,8 +47,8 @@ void EngineLibrary::ReleaseAll() {
 
 std::string TZipArchive::Impl::LibraryPath(std::string_view file_name) const {
   const std::string& folder = owner.LibraryDirectory;
-  // Without a folder the library is looked for beside the program, then in ../lib, then by the
-  // system's search.
+  // Without a folder the library is looked for beside the program, then in the install's folder
+  // for it, then by the system's search.
   if (folder.empty()) return std::string(file_name);
   std::string base =
       folder[0] == '.' ? platform::IncludeTrailingDelimiter(owner.ProgramDir) + folder : folder;

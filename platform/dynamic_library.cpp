@@ -12,13 +12,18 @@ DynamicLibrary::~DynamicLibrary() { Unload(); }
 
 bool DynamicLibrary::Load(std::string_view file, std::string* error) {
   Unload();
-  // A bare name is looked for beside the program, then in ../lib, before the system search: the
-  // binaries carry no run path, which would send the loader through those folders for every
-  // system library.
+  // A bare name is looked for beside the program (a build tree), in the folder the install puts
+  // the programs' private libraries in, then in ../lib (where earlier installs put them), before
+  // the system search: the binaries carry no run path, which would send the loader through those
+  // folders for every system library.
   if (file.find(kPathDelimiter) == std::string_view::npos) {
     const std::string folder = PosixSystemInfo().ProgramFolder();
+    const std::string_view installed = DOCSALV_PRIVATE_LIBRARY_FOLDER;
+    std::string private_folder(installed.starts_with(kPathDelimiter) ? "" : folder);
+    private_folder.append(installed);
     for (const std::string& candidate :
-         {folder + std::string(file), JoinPath({folder, "..", "lib", file})}) {
+         {folder + std::string(file), JoinPath({private_folder, file}),
+          JoinPath({folder, "..", "lib", file})}) {
       handle_ = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (handle_ != nullptr) return true;
     }

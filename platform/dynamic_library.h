@@ -11,8 +11,8 @@ class DynamicLibrary {
   DynamicLibrary(const DynamicLibrary&) = delete;
   DynamicLibrary& operator=(const DynamicLibrary&) = delete;
   ~DynamicLibrary();
-  // A bare file name is looked for beside the program, then in ../lib, then by the system's
-  // ordinary search.
+  // A bare file name is looked for beside the program, then in the programs' private library
+  // folder of the install, then in ../lib, then by the system's ordinary search.
   bool Load(std::string_view file, std::string* error = nullptr);
   // A library of the system, found by the system's search alone, as for a program linked
   // against it.

@@ -24,7 +24,7 @@ void TZipArchive::Impl::ReportNotice(int number, std::string_view appended) {
   std::string text;
   if (base.empty()) {
     text = std::string(kMissingMessage) + std::to_string(number);
-    if (!appended.empty()) text += " " + std::string(appended);
+    if (!appended.empty()) text.append(" ").append(appended);
   } else {
     text = std::string(base) + std::string(appended);
   }

@@ -39,6 +39,13 @@ bool IsSection(const std::string& line) {
   return line.size() >= 2 && line.front() == '[' && line.back() == ']';
 }
 
+// "[key]". Built by appending: GCC 12 warns falsely (-Wrestrict) about "[" + std::string.
+std::string SectionLine(std::string_view key) {
+  std::string line("[");
+  line.append(key).append("]");
+  return line;
+}
+
 }  // namespace
 
 std::string IniSettingsStore::FileOf(RegistryRoot root) {
@@ -74,7 +81,7 @@ std::string_view IniSettingsStore::TextOf(RegistryRoot root) {
 std::string IniSettingsStore::Read(RegistryRoot root, std::string_view key, std::string_view name) {
   const std::string_view text = TextOf(root);
   if (text.empty()) return {};
-  const std::string section = "[" + std::string(key) + "]";
+  const std::string section = SectionLine(key);
   bool in_section = false;
   for (const std::string& line : SplitLines(text)) {
     if (IsSection(line)) {
@@ -97,7 +104,7 @@ bool IniSettingsStore::Write(RegistryRoot root, std::string_view key, std::strin
   PosixFileSystem files;
   if (!files.CreateFolders(folder)) return false;
   std::vector<std::string> lines = SplitLines(TextOf(root));
-  const std::string section = "[" + std::string(key) + "]";
+  const std::string section = SectionLine(key);
   const std::string entry = std::string(name) + "=" + std::string(value);
   bool in_section = false, written = false;
   std::size_t section_end = lines.size();

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need; skips the package
-# index update when everything is already there.
+# Installs the Debian packages the build and the tests need (`--run`: the build of the programs
+# alone); skips the package index update when everything is already there.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang clang-format libclang-rt-dev zlib1g-dev libdeflate-dev libisal-dev libbz2-dev liblzma-dev libzstd-dev nettle-dev libgtest-dev
-          unzip libarchive-tools 7zip)
+# What building the programs needs: the compiler, and the libraries and headers the engine links
+# or loads.
+packages=(cmake ninja-build g++ zlib1g-dev libdeflate-dev libisal-dev libbz2-dev liblzma-dev
+          libzstd-dev nettle-dev)
+# `--run`: only that. Otherwise also what the tests, the fuzz targets and the format check need,
+# and the peers the tests compare with.
+if [[ ${1:-} != --run ]]; then
+  packages+=(clang clang-format libclang-rt-dev libgtest-dev unzip libarchive-tools 7zip)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -159,8 +159,8 @@ TEST_F(UnhappyPaths, FullDiskKeepsTheEarlierCopyAndSaysWhatFailed) {
   const std::string text(20000, 't');
   std::string rows;
   for (int r = 1; r <= 40; ++r)
-    rows += "<row r=\"" + std::to_string(r) + "\">" + Cell("A" + std::to_string(r), "0", true) +
-            "</row>";
+    rows += "<row r=\"" + std::to_string(r) + "\">" +
+            Cell(std::string("A").append(std::to_string(r)), "0", true) + "</row>";
   Write("book.xlsx", ZipBytes(test_support::WorkbookParts(
                          {"Long", "Short"}, {text},
                          {SheetXml("A1:A40", rows),
@@ -203,8 +203,9 @@ TEST_F(UnhappyPaths, TwoRunsAtOnceEachGiveWhatARunAloneGives) {
   Write("doc/long.docx", LongDocument());
   std::string rows;
   for (int r = 1; r <= 3000; ++r)
-    rows += "<row r=\"" + std::to_string(r) + "\">" + Cell("A" + std::to_string(r), "0", true) +
-            Cell("B" + std::to_string(r), std::to_string(r)) + "</row>";
+    rows += "<row r=\"" + std::to_string(r) + "\">" +
+            Cell(std::string("A").append(std::to_string(r)), "0", true) +
+            Cell(std::string("B").append(std::to_string(r)), std::to_string(r)) + "</row>";
   Write("book/book.xlsx",
         ZipBytes(test_support::WorkbookParts(
             {"One", "Two"}, {"shared"}, {SheetXml("A1:B3000", rows), SheetXml("A1:B3000", rows)})));

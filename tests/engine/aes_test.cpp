@@ -30,12 +30,6 @@ ZipEntrySpec Aes(std::string name, std::string data, std::uint8_t strength,
   return e;
 }
 
-std::vector<std::uint32_t> RequestCounts(const EngineHarness& h) {
-  std::vector<std::uint32_t> counts;
-  for (const Recorded& r : h.Of(kUnzActionPassword)) counts.push_back(r.size);
-  return counts;
-}
-
 TEST(EngineAes, EveryStrengthAndFormExtractsByteForByte) {
   struct Case {
     std::uint8_t strength;

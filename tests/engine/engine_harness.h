@@ -1,6 +1,8 @@
 // Drives the engine's exec entry through a parameter block and records every callback, answering
 // password requests from a script.
 #pragma once
+#include <bzlib.h>
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -68,6 +70,24 @@ inline std::string SheetRows(std::size_t size) {
             "</v></c></row>\r\n";
   text.resize(size);
   return text;
+}
+
+// The repeat counts of the password requests a run made, in order.
+inline std::vector<std::uint32_t> RequestCounts(const EngineHarness& h) {
+  std::vector<std::uint32_t> counts;
+  for (const Recorded& r : h.Of(kUnzActionPassword)) counts.push_back(r.size);
+  return counts;
+}
+
+// `data` compressed with bzip2 at `level` (its block size in 100 kB).
+inline std::string Bzip2(const std::string& data, int level = 1) {
+  std::string out(data.size() + data.size() / 100 + 1024, '\0');
+  auto size = static_cast<unsigned>(out.size());
+  if (BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(data.data()),
+                               static_cast<unsigned>(data.size()), level, 0, 0) != BZ_OK)
+    return {};
+  out.resize(size);
+  return out;
 }
 
 // An entry fixture: name, content and method (deflate unless told).

@@ -23,16 +23,6 @@ using test_support::Crc32;
 using test_support::ZipBytes;
 using test_support::ZipEntrySpec;
 
-std::string Bzip2(const std::string& data) {
-  std::string out(data.size() + data.size() / 100 + 1024, '\0');
-  auto size = static_cast<unsigned>(out.size());
-  EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(data.data()),
-                                     static_cast<unsigned>(data.size()), 1, 0, 0),
-            BZ_OK);
-  out.resize(size);
-  return out;
-}
-
 std::string LzmaStream(const std::string& data, bool xz) {
   lzma_stream stream = LZMA_STREAM_INIT;
   lzma_options_lzma options;
@@ -117,7 +107,7 @@ struct MethodCase {
 };
 
 const MethodCase kMethods[] = {
-    {"bzip2", 12, Bzip2},
+    {"bzip2", 12, [](const std::string& data) { return Bzip2(data); }},
     {"LZMA", 14, ZipLzma},
     {"zstd", 93, Zstd},
     {"xz", 95, [](const std::string& data) { return LzmaStream(data, true); }},
@@ -206,20 +196,10 @@ TEST(EngineMethods, ArchivesThatSevenZipWritesAreExtracted) {
 namespace engine_test {
 namespace {
 
-std::string Bzip2Level(const std::string& data, int level) {
-  std::string out(data.size() + data.size() / 100 + 1024, '\0');
-  auto size = static_cast<unsigned>(out.size());
-  EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(data.data()),
-                                     static_cast<unsigned>(data.size()), level, 0, 0),
-            BZ_OK);
-  out.resize(size);
-  return out;
-}
-
 // The blocks that the search finds each decode on their own, and together give the data back.
 TEST(Bzip2Blocks, EachBlockFoundDecodesOnItsOwnAndTheyJoinUpToTheData) {
   const std::string data = SheetRows(700000);
-  const std::string stream = Bzip2Level(data, 1);  // blocks of 100 kB: seven or eight
+  const std::string stream = Bzip2(data, 1);  // blocks of 100 kB: seven or eight
   std::vector<unz::Bzip2Block> blocks;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
   const unz::Bzip2Scan scan = unz::FindBzip2Blocks(bytes, stream.size(), blocks);
@@ -287,10 +267,10 @@ TEST(Bzip2Blocks, MarksAreFoundAtEveryBitOffset) {
 // off and damaged, each as decoding them as one stream gives them.
 TEST(EngineMethods, LargeBzip2EntriesDecodeTwoBlocksAtATimeAsOneStreamWould) {
   const std::string data = SheetRows(6 << 20);
-  const std::string one_stream = Bzip2Level(data, 1);
+  const std::string one_stream = Bzip2(data, 1);
   const std::string half = data.substr(0, data.size() / 2);
   const std::string two_streams =
-      Bzip2Level(half, 9) + Bzip2Level(data.substr(half.size()), 1);  // as parallel writers do
+      Bzip2(half, 9) + Bzip2(data.substr(half.size()), 1);  // as parallel writers do
   {
     SCOPED_TRACE("whole, one and two streams, and encrypted");
     ZipEntrySpec secret = Compressed("c.xml", data, 12, one_stream);

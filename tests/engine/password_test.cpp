@@ -21,12 +21,6 @@ ZipEntrySpec Secret(std::string name, std::string data, std::string password,
   return e;
 }
 
-std::vector<std::uint32_t> RequestCounts(const EngineHarness& h) {
-  std::vector<std::uint32_t> counts;
-  for (const Recorded& r : h.Of(kUnzActionPassword)) counts.push_back(r.size);
-  return counts;
-}
-
 TEST(EnginePassword, GivenPasswordOpensEveryKindOfEntry) {
   const std::string big(200000, 'k');
   EngineHarness h;

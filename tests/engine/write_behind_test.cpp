@@ -3,7 +3,6 @@
 // decoder writes each stretch itself, for every method.
 #include "engine/unz/write_behind.h"
 
-#include <bzlib.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -81,16 +80,6 @@ int CountProgress(UnzCallbackRecord* record) {
   return 0;
 }
 
-std::string Bzip2(const std::string& data) {
-  std::string out(data.size() + data.size() / 100 + 1024, '\0');
-  auto size = static_cast<unsigned>(out.size());
-  EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(data.data()),
-                                     static_cast<unsigned>(data.size()), 1, 0, 0),
-            BZ_OK);
-  out.resize(size);
-  return out;
-}
-
 std::string Zstd(const std::string& data) {
   std::string out(ZSTD_compressBound(data.size()), '\0');
   const std::size_t size = ZSTD_compress(out.data(), out.size(), data.data(), data.size(), 3);
@@ -127,7 +116,8 @@ TEST(WriteBehind, DecoderResultMatchesWhatTheSinkTook) {
   };
   for (const Method& m :
        {Method{"deflate", 8, [](const std::string& d) { return test_support::DeflateRaw(d); }},
-        Method{"bzip2", 12, Bzip2}, Method{"zstd", 93, Zstd}}) {
+        Method{"bzip2", 12, [](const std::string& d) { return Bzip2(d); }},
+        Method{"zstd", 93, Zstd}}) {
     for (const Case& c :
          {Case{"large, written whole", large, all, unz::DecodeFault::kNone},
           Case{"large, disk full midway", large, 5 * stretch + 17, unz::DecodeFault::kWriteFailed},

@@ -115,6 +115,27 @@ TEST(EngineAes, AlteredDataOrCodeIsReportedNeverAsSuccess) {
   }
 }
 
+// Past a run's first eight small entries, files are finished on a second thread: an entry whose
+// code does not match is reported there in its place, and the others are written whole.
+TEST(EngineAes, ManySmallEntriesAreCheckedWhereverTheirFilesAreFinished) {
+  std::vector<ZipEntrySpec> entries;
+  for (int i = 0; i < 14; ++i)
+    entries.push_back(Aes("e" + std::to_string(i) + ".txt", SheetRows(3000 + i),
+                          static_cast<std::uint8_t>(1 + i % 3)));
+  test_support::BuiltZip built = test_support::BuildZip(entries);
+  // The last byte of entry 11's code.
+  built.bytes[built.local_header_offsets[12] - 1] ^= 0x01;
+  EngineHarness h;
+  h.password = "open sesame";
+  EXPECT_EQ(h.Run(built.bytes), 14);
+  for (int i = 0; i < 14; ++i)
+    EXPECT_EQ(h.Out("e" + std::to_string(i) + ".txt"), SheetRows(3000 + i));
+  const std::vector<Recorded> faults = h.Messages(true);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].code, unz::kErrCrc);
+  EXPECT_EQ(faults[0].text, unz::messages::NotAuthentic("e11.txt"));
+}
+
 TEST(EngineAes, CutOffEntryKeepsWhatDecodes) {
   const std::string data = SheetRows(3 << 20);
   for (const std::uint16_t method : {std::uint16_t{0}, std::uint16_t{8}}) {

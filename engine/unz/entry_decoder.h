@@ -84,6 +84,9 @@ struct DecoderSizes {
   // bzip2 entries from this size on have their blocks decoded two at a time, where the machine
   // has two cores.
   std::uint64_t bzip2_blocks_from = std::uint64_t{4} << 20;
+  // The compressed bytes searched for bzip2 blocks at once: several blocks (a block takes at most
+  // about a megabyte).
+  std::size_t bzip2_window = std::size_t{8} << 20;
 };
 
 class EntryDecoder {

@@ -98,6 +98,9 @@ TEST(WriteBehind, DecoderResultMatchesWhatTheSinkTook) {
   sizes.output_chunk = 2 << 10;
   sizes.write_behind_from = 32 << 10;
   sizes.bzip2_blocks_from = 32 << 10;
+  // Blocks of about 9 kB compressed: each window holds one whole block, so the worker's blocks
+  // are now first in their window, now not.
+  sizes.bzip2_window = 12 << 10;
   struct Case {
     const char* what;
     std::size_t size;

@@ -19,6 +19,12 @@ class DynamicLibrary {
   bool LoadFromSystem(std::string_view file);
   bool IsLoaded() const { return handle_ != nullptr; }
   void* Symbol(const char* name) const;
+  // Sets `entry` to the entry point `name`, typed as `entry` is; false when there is none.
+  template <typename Function>
+  bool Bind(Function*& entry, const char* name) const {
+    entry = reinterpret_cast<Function*>(Symbol(name));
+    return entry != nullptr;
+  }
   void Unload();
 
  private:

@@ -13,6 +13,7 @@
 #include "zipformat/records.h"
 
 namespace unz {
+
 bool EntryDecoder::Supports(std::uint16_t method) {
   switch (method) {
     case zipformat::kMethodStored:

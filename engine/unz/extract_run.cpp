@@ -367,7 +367,7 @@ bool Run::ExtractOne(std::size_t index) {
 
 bool Run::UnlockAes(std::string_view name, const Placement& place) {
   const std::size_t salt_size = AesCipher::SaltSize(place.aes.strength);
-  std::uint8_t head[16 + AesCipher::kVerifierSize];
+  std::uint8_t head[AesCipher::SaltSize(3) + AesCipher::kVerifierSize];  // room for the largest
   const std::size_t head_size = salt_size + AesCipher::kVerifierSize;
   if (place.compressed_size < AesCipher::Overhead(place.aes.strength) ||
       place.available < head_size ||

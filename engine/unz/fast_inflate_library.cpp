@@ -12,11 +12,8 @@ bool FastInflateLibrary::Load() {
   tried_ = true;
   if (!library_.LoadFromSystem("libisal.so.2")) return false;
   // The types come from the library's own header, so a changed signature fails to build.
-  inflate_init_ =
-      reinterpret_cast<decltype(&isal_inflate_init)>(library_.Symbol("isal_inflate_init"));
-  inflate_ = reinterpret_cast<decltype(&isal_inflate)>(library_.Symbol("isal_inflate"));
-  crc32_ = reinterpret_cast<decltype(&crc32_gzip_refl)>(library_.Symbol("crc32_gzip_refl"));
-  loaded_ = inflate_init_ != nullptr && inflate_ != nullptr && crc32_ != nullptr;
+  loaded_ = library_.Bind(inflate_init_, "isal_inflate_init") &&
+            library_.Bind(inflate_, "isal_inflate") && library_.Bind(crc32_, "crc32_gzip_refl");
   if (!loaded_) library_.Unload();
   return loaded_;
 }

@@ -107,6 +107,14 @@ bool PendingFile::Write(const void* data, std::size_t count) {
   return true;
 }
 
+bool PendingFile::StartOver() {
+  if (error_ != 0) return false;
+  if (!file_.valid()) return Fail(EBADF);
+  if (::ftruncate(file_.get(), 0) != 0) return Fail(errno);
+  if (::lseek(file_.get(), 0, SEEK_SET) != 0) return Fail(errno);
+  return true;
+}
+
 bool PendingFile::AppendContentsOf(const PendingFile& other) {
   if (error_ != 0) return false;
   if (!file_.valid() || other.name_.empty()) return Fail(EBADF);

@@ -39,6 +39,8 @@ class PendingFile {
   // Writes everything; after a failure nothing more is written and `error()` tells why.
   bool Write(const void* data, std::size_t count);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+  // Empties the file, so that writing starts again from its beginning.
+  bool StartOver();
   // Writes the whole content of `other` (closed or open) after what was written.
   bool AppendContentsOf(const PendingFile& other);
   // Closes the file, keeping it under its present name; false when a write or the close failed.

@@ -86,13 +86,15 @@ DecodeResult EntryDecoder::Decode(const ByteSource& source, const DecodeRequest&
   const bool sane = !request.cut_off && request.available <= sizes_.whole_entry_limit &&
                     request.declared_size <= sizes_.whole_entry_limit &&
                     request.declared_size <= request.available * kMaxRatio + 64;
-  if (sane && InflateWhole(source, request, sink, reporter, result)) return result;
-  if (result.fault == DecodeFault::kReadFailed || result.fault == DecodeFault::kWriteFailed) {
-    return result;
+  if (!(sane && InflateWhole(source, request, sink, reporter, result))) {
+    if (result.fault == DecodeFault::kReadFailed || result.fault == DecodeFault::kWriteFailed)
+      return result;
+    // The whole-entry attempt left the decrypted input in input_ when it read everything.
+    const bool preloaded = sane && input_.size() >= request.available;
+    result = InflateStreaming(source, request, preloaded ? input_.data() : nullptr, sink, reporter);
   }
-  // The whole-entry attempt left the decrypted input in input_ when it read everything.
-  const bool preloaded = sane && input_.size() >= request.available;
-  return InflateStreaming(source, request, preloaded ? input_.data() : nullptr, sink, reporter);
+  Resynchronise(source, request, sink, result);
+  return result;
 }
 
 DecodeResult EntryDecoder::CopyStored(const ByteSource& source, const DecodeRequest& request,

@@ -28,6 +28,8 @@ struct DecodeRequest {
   std::uint16_t flags = 0;          // the general purpose flags
   std::uint64_t declared_size = 0;  // uncompressed size from the directory
   DataCipher* cipher = nullptr;     // decrypts the data, or null
+  bool crc_known = false;           // whether `crc32` is the content's CRC to check against
+  std::uint32_t crc32 = 0;
 };
 
 enum class DecodeFault {
@@ -45,6 +47,11 @@ struct DecodeResult {
   std::uint64_t written = 0;
   std::uint32_t crc32 = 0;
   DecodeFault fault = DecodeFault::kNone;
+  // Where decoding of a damaged deflate stream started again past its damage: how many times,
+  // the offset in the data of the first byte skipped, and the bytes skipped in all.
+  std::uint32_t gaps = 0;
+  std::uint64_t gap_offset = 0;
+  std::uint64_t skipped = 0;
 };
 
 // A reusable block of bytes that grows without clearing: every use fills what it asks for.
@@ -131,6 +138,12 @@ class EntryDecoder {
   DecodeResult InflateSalvaging(const ByteSource& source, const DecodeRequest& request,
                                 const std::uint8_t* preloaded, EntrySink& sink, Reporter& reporter,
                                 DecodeResult result, bool unknown_window = false);
+
+  // A deflated entry that came out damaged (a fault, more than its size, or a CRC that does not
+  // match): decoded again whole, going on past each damage, and written again when that brings
+  // back more. Entries whose content is not markup are left as they came out.
+  void Resynchronise(const ByteSource& source, const DecodeRequest& request, EntrySink& sink,
+                     DecodeResult& result);
 
   class Output;  // where output goes: here, or behind on a second thread
 

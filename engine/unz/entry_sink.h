@@ -14,6 +14,9 @@ class EntrySink {
  public:
   virtual ~EntrySink() = default;
   virtual bool Write(const std::uint8_t* data, std::size_t count) = 0;
+  // Drops what was written, so that the entry is written again from its start; false when this
+  // sink cannot.
+  virtual bool StartOver() { return false; }
   // Copies `count` bytes of `input_fd` at `offset` without passing them through the engine.
   // Returns the bytes copied, -1 on failure, or -2 when this sink cannot copy that way.
   virtual std::int64_t CopyFrom(int /*input_fd*/, std::uint64_t /*offset*/,
@@ -25,6 +28,7 @@ class EntrySink {
 class DiscardSink final : public EntrySink {
  public:
   bool Write(const std::uint8_t*, std::size_t) override { return true; }
+  bool StartOver() override { return true; }
 };
 
 // Keeps the bytes, for a file that is written elsewhere.
@@ -33,6 +37,10 @@ class MemorySink final : public EntrySink {
   explicit MemorySink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
   bool Write(const std::uint8_t* data, std::size_t count) override {
     bytes_.insert(bytes_.end(), data, data + count);
+    return true;
+  }
+  bool StartOver() override {
+    bytes_.clear();
     return true;
   }
 
@@ -46,6 +54,7 @@ class FileSink final : public EntrySink {
   FileSink(platform::PendingFile& file, std::uint8_t* scratch, std::size_t scratch_size)
       : file_(file), scratch_(scratch), scratch_size_(scratch_size) {}
   bool Write(const std::uint8_t* data, std::size_t count) override;
+  bool StartOver() override { return copy_error_ == 0 && file_.StartOver(); }
   std::int64_t CopyFrom(int input_fd, std::uint64_t offset, std::uint64_t count) override;
   // The system error number of the first failed write; 0 while none.
   int error() const { return copy_error_ != 0 ? copy_error_ : file_.error(); }

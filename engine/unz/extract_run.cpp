@@ -287,6 +287,8 @@ bool Run::ExtractOne(std::size_t index) {
   request.method = place.method;
   request.flags = place.flags;
   request.declared_size = place.declared_size;
+  request.crc_known = !place.sizes_unknown && place.crc_stored;
+  request.crc32 = place.crc32;
   if (place.sizes_unknown) {
     // No declared size to hold to: bound the output by what the data present can expand to.
     constexpr std::uint64_t kMaxRatio = 1032;
@@ -540,7 +542,17 @@ bool Run::ReportOutcome(const CentralEntry& e, const Placement& place, const Dec
       reporter_.Message(kErrCrc, messages::NotAuthentic(e.name));
       return true;
     case DecodeFault::kDamaged:
-      reporter_.Message(kErrDamaged, messages::Damaged(e.name, result.written));
+      if (result.gaps == 0) {
+        reporter_.Message(kErrDamaged, messages::Damaged(e.name, result.written));
+        return true;
+      }
+      reporter_.Message(kErrDamaged,
+                        messages::Resynchronised(e.name, result.gap_offset, result.skipped,
+                                                 result.gaps, result.written));
+      // The unknown stretches are marked in the content, so its CRC cannot match: said as for
+      // any other entry, so that nobody takes the file for the original.
+      if (!place.sizes_unknown && place.crc_stored && result.crc32 != place.crc32)
+        reporter_.Message(kErrCrc, messages::CrcMismatch(e.name, place.crc32, result.crc32));
       return true;
     case DecodeFault::kCutOff:
       reporter_.Message(kErrCutOff, messages::CutOff(e.name, result.written));

@@ -56,6 +56,13 @@ std::string Damaged(std::string_view entry, std::uint64_t kept) {
   return Cat({"error:  compressed data of ", Shown(entry), " is damaged; ", std::to_string(kept),
               " bytes recovered and kept"});
 }
+std::string Resynchronised(std::string_view entry, std::uint64_t offset, std::uint64_t skipped,
+                           std::uint32_t gaps, std::uint64_t kept) {
+  return Cat({"error:  compressed data of ", Shown(entry), " is damaged at offset ",
+              std::to_string(offset), "; decoding went on after ", std::to_string(skipped),
+              " bytes skipped in ", std::to_string(gaps), gaps == 1 ? " place; " : " places; ",
+              std::to_string(kept), " bytes recovered and kept, unknown stretches marked"});
+}
 std::string CutOff(std::string_view entry, std::uint64_t kept) {
   return Cat({"error:  data of ", Shown(entry), " is cut off; ", std::to_string(kept),
               " bytes recovered and kept"});

@@ -42,6 +42,10 @@ std::string CrcMismatch(std::string_view entry, std::uint32_t stored, std::uint3
 // An AES-encrypted entry whose authentication code does not match its data.
 std::string NotAuthentic(std::string_view entry);
 std::string Damaged(std::string_view entry, std::uint64_t kept);
+// A damaged deflate stream decoded on past its damage: the offset of the first byte skipped in
+// the compressed data, the bytes skipped in all, and in how many places.
+std::string Resynchronised(std::string_view entry, std::uint64_t offset, std::uint64_t skipped,
+                           std::uint32_t gaps, std::uint64_t kept);
 std::string CutOff(std::string_view entry, std::uint64_t kept);
 std::string TooLarge(std::string_view entry, std::uint64_t declared);
 std::string SizeShort(std::string_view entry, std::uint64_t declared, std::uint64_t kept);

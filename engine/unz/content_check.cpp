@@ -1,0 +1,277 @@
+// The markup rules are the ones every well-formed part keeps and that stray bytes break soon:
+// names made of name characters, attributes as name="value", entities closed by ';', closing tags
+// that match the innermost open element, valid UTF-8 and no control bytes.
+#include "engine/unz/content_check.h"
+
+#include <iterator>
+
+namespace unz {
+namespace {
+
+constexpr std::size_t kMaxDepth = 1024;
+constexpr std::uint8_t kMaxEntity = 12;
+
+bool IsBlank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsControl(std::uint8_t c) { return c < 0x20 && !IsBlank(c); }
+bool IsNameStart(std::uint8_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+}
+bool IsNameChar(std::uint8_t c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+std::uint64_t HashStep(std::uint64_t hash, std::uint8_t c) { return (hash ^ c) * 0x100000001b3ull; }
+constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ull;
+
+}  // namespace
+
+bool ContentCheck::LooksLikeMarkup(const std::uint8_t* data, std::size_t size) {
+  std::size_t at = 0;
+  if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) at = 3;
+  while (at < size && IsBlank(data[at])) ++at;
+  return at + 1 < size && data[at] == '<' && data[at + 1] != 0;
+}
+
+bool ContentCheck::Accept(const std::uint8_t* data, std::size_t size) {
+  if (failed_) return false;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!Utf8(data[i]) || !Markup(data[i])) {
+      failed_ = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+void ContentCheck::Lose() {
+  failed_ = false;
+  utf8_left_ = 0;
+  // Anywhere: each place in the markup where the unknown bytes may have ended is a reading.
+  // Names and entities may have begun before them.
+  const State places[] = {State::kText,       State::kEntity,    State::kTagOpen,
+                          State::kName,       State::kCloseName, State::kCloseSpace,
+                          State::kInTag,      State::kAttrName,  State::kAttrEquals,
+                          State::kAttrQuote,  State::kAttrValue, State::kAttrValue,
+                          State::kAfterValue, State::kEmptyEnd};
+  readings_.assign(std::size(places), Reading{});
+  for (std::size_t i = 0; i < readings_.size(); ++i) {
+    Reading& reading = readings_[i];
+    reading.state = places[i];
+    reading.lost = true;
+    reading.name_hash = 1;  // inside a name: any name character may follow
+    reading.entity_length = 1;
+    reading.partial = places[i] == State::kName || places[i] == State::kCloseName;
+  }
+  readings_[10].quote = '"';
+  readings_[11].quote = '\'';
+}
+
+bool ContentCheck::Markup(std::uint8_t c) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < readings_.size(); ++i) {
+    if (!readings_[i].Byte(c)) continue;
+    if (kept != i) readings_[kept] = std::move(readings_[i]);
+    ++kept;
+  }
+  readings_.resize(kept);
+  return kept > 0;
+}
+
+bool ContentCheck::Utf8(std::uint8_t c) {
+  if (utf8_left_ > 0) {
+    if ((c & 0xC0) != 0x80) return false;
+    // The second byte rules out overlong forms, surrogates and code points past U+10FFFF.
+    if (utf8_lead_ != 0) {
+      if ((utf8_lead_ == 0xE0 && c < 0xA0) || (utf8_lead_ == 0xED && c > 0x9F) ||
+          (utf8_lead_ == 0xF0 && c < 0x90) || (utf8_lead_ == 0xF4 && c > 0x8F))
+        return false;
+      utf8_lead_ = 0;
+    }
+    --utf8_left_;
+    return true;
+  }
+  if (c < 0x80) return !IsControl(c);
+  if (c >= 0xC2 && c <= 0xDF) {
+    utf8_left_ = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    utf8_left_ = 2;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    utf8_left_ = 3;
+  } else {
+    return false;
+  }
+  utf8_lead_ = c;
+  return true;
+}
+
+bool ContentCheck::Reading::OpenElement() {
+  pushed = false;
+  if (partial) {  // its closing tag will find nothing open, which a lost reading allows
+    partial = false;
+    return true;
+  }
+  if (open.size() == kMaxDepth) return false;
+  open.push_back(name_hash);
+  pushed = true;
+  return true;
+}
+
+bool ContentCheck::Reading::CloseElement() {
+  if (partial) {  // a name not read whole: it closes whatever is open
+    partial = false;
+    if (!open.empty()) open.pop_back();
+    return true;
+  }
+  if (open.empty()) return lost;  // closes one opened before the unknown bytes
+  if (open.back() != name_hash) return false;
+  open.pop_back();
+  return true;
+}
+
+bool ContentCheck::Reading::Byte(std::uint8_t c) {
+  switch (state) {
+    case State::kText:
+      // Producers write '>' in text as a reference; a bare one is stray bytes.
+      if (c == '>') return false;
+      if (c == '<')
+        state = State::kTagOpen;
+      else if (c == '&') {
+        state = State::kEntity;
+        entity_length = 0;
+      }
+      return true;
+    case State::kEntity:
+      if (c == ';') {
+        state = State::kText;
+        return entity_length > 0;
+      }
+      if (++entity_length > kMaxEntity) return false;
+      return IsNameChar(c) || c == '#';
+    case State::kTagOpen:
+      name_hash = kHashStart;
+      if (c == '/') {
+        state = State::kCloseName;
+        return true;
+      }
+      if (c == '?' || c == '!') {
+        state = State::kSkipped;
+        skipped_kind = c;
+        skipped_tail[0] = skipped_tail[1] = skipped_tail[2] = 0;
+        return true;
+      }
+      if (!IsNameStart(c)) return false;
+      name_hash = HashStep(name_hash, c);
+      state = State::kName;
+      return true;
+    case State::kName:
+      if (IsNameChar(c)) {
+        name_hash = HashStep(name_hash, c);
+        return true;
+      }
+      if (!OpenElement()) return false;
+      if (c == '>')
+        state = State::kText;
+      else if (c == '/') {
+        if (pushed) open.pop_back();
+        state = State::kEmptyEnd;
+      } else if (IsBlank(c))
+        state = State::kInTag;
+      else
+        return false;
+      return true;
+    case State::kCloseName:
+      if (IsNameChar(c) && (name_hash != kHashStart || IsNameStart(c))) {
+        name_hash = HashStep(name_hash, c);
+        return true;
+      }
+      if (name_hash == kHashStart) return false;
+      if (IsBlank(c)) {
+        state = State::kCloseSpace;
+        return true;
+      }
+      if (c != '>') return false;
+      state = State::kText;
+      return CloseElement();
+    case State::kCloseSpace:
+      if (IsBlank(c)) return true;
+      if (c != '>') return false;
+      state = State::kText;
+      return CloseElement();
+    case State::kInTag:
+      if (IsBlank(c)) return true;
+      if (c == '>')
+        state = State::kText;
+      else if (c == '/') {
+        if (pushed) open.pop_back();
+        state = State::kEmptyEnd;
+      } else if (IsNameStart(c))
+        state = State::kAttrName;
+      else
+        return false;
+      return true;
+    case State::kAttrName:
+      if (IsNameChar(c)) return true;
+      if (c == '=')
+        state = State::kAttrQuote;
+      else if (IsBlank(c))
+        state = State::kAttrEquals;
+      else
+        return false;
+      return true;
+    case State::kAttrEquals:
+      if (IsBlank(c)) return true;
+      if (c != '=') return false;
+      state = State::kAttrQuote;
+      return true;
+    case State::kAttrQuote:
+      if (IsBlank(c)) return true;
+      if (c != '"' && c != '\'') return false;
+      quote = c;
+      state = State::kAttrValue;
+      return true;
+    case State::kAttrValue:
+      if (c == quote) state = State::kAfterValue;
+      return c != '<';
+    case State::kAfterValue:
+      if (c == '>')
+        state = State::kText;
+      else if (c == '/') {
+        if (pushed) open.pop_back();
+        state = State::kEmptyEnd;
+      } else if (IsBlank(c))
+        state = State::kInTag;
+      else
+        return false;
+      return true;
+    case State::kEmptyEnd:
+      if (c != '>') return false;
+      state = State::kText;
+      return true;
+    case State::kSkipped: {
+      // '<!' opens a comment ("<!--"), a CDATA section ("<![") or a declaration.
+      if (skipped_kind == '!' && skipped_tail[2] == 0 && (c == '-' || c == '[')) {
+        skipped_kind = c;
+        skipped_tail[2] = 1;
+        return true;
+      }
+      skipped_tail[2] = 1;
+      bool ends = false;
+      if (c == '>') {
+        if (skipped_kind == '-')
+          ends = skipped_tail[0] == '-' && skipped_tail[1] == '-';
+        else if (skipped_kind == '[')
+          ends = skipped_tail[0] == ']' && skipped_tail[1] == ']';
+        else if (skipped_kind == '?')
+          ends = skipped_tail[1] == '?';
+        else
+          ends = true;
+      }
+      skipped_tail[0] = skipped_tail[1];
+      skipped_tail[1] = c;
+      if (ends) state = State::kText;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace unz

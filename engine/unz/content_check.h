@@ -1,0 +1,68 @@
+// Tells, byte by byte, whether decoded output can still be what an XML part holds. A
+// damaged deflate stream often decodes on without any fault of its own (the codes fall back into
+// step a few symbols later, with references pointing at the wrong bytes); this check is what
+// notices, from the output, that decoding has gone astray.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace unz {
+
+class ContentCheck {
+ public:
+  // Whether a stream's first bytes are markup. Plain text and binary content have no structure
+  // that stray decoding would break, so no check can follow them.
+  static bool LooksLikeMarkup(const std::uint8_t* data, std::size_t size);
+
+  // False at the first byte that the content cannot hold; `Accept` then stays false.
+  bool Accept(const std::uint8_t* data, std::size_t size);
+  // Bytes that are not known come next: the check picks up again at the next tag it sees, and
+  // forgets which elements are open.
+  void Lose();
+
+ private:
+  enum class State : std::uint8_t {
+    kText,
+    kEntity,
+    kTagOpen,     // after '<'
+    kName,        // an element's name
+    kCloseName,   // a closing tag's name
+    kCloseSpace,  // blanks after a closing tag's name
+    kInTag,       // between attributes
+    kAttrName,
+    kAttrEquals,  // after an attribute's name, before '='
+    kAttrQuote,   // after '=', before the opening quote
+    kAttrValue,
+    kAfterValue,  // after a closing quote: a blank, '/' or '>' must follow
+    kEmptyEnd,    // after '/' in a tag: '>' must follow
+    kSkipped,     // a comment, processing instruction, CDATA or declaration
+  };
+  // One reading of the markup: where in it the bytes so far leave us, and the open elements.
+  struct Reading {
+    State state = State::kText;
+    bool lost = false;     // the open elements before this point are not known
+    bool partial = false;  // the name being read began before the unknown bytes
+    bool pushed = false;   // the tag being read put its element on `open`
+    std::uint8_t entity_length = 0;
+    std::uint8_t quote = 0;
+    std::uint8_t skipped_tail[3] = {0, 0, 0};  // the last bytes of a skipped construct
+    std::uint8_t skipped_kind = 0;             // '-' comment, '?' instruction, '[' CDATA, '!'
+    std::uint64_t name_hash = 0;
+    std::vector<std::uint64_t> open;  // the names of the open elements, innermost last
+    bool Byte(std::uint8_t c);
+    bool OpenElement();
+    bool CloseElement();
+  };
+  bool Utf8(std::uint8_t c);
+  bool Markup(std::uint8_t c);
+
+  // After unknown bytes the place in the markup is not known: each place it may be is read on
+  // until one alone is left or none is.
+  std::vector<Reading> readings_{Reading{}};
+  std::uint8_t utf8_left_ = 0;
+  std::uint8_t utf8_lead_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace unz

@@ -1,0 +1,70 @@
+// A deflated entry that came out damaged is read into memory whole and decoded again by the
+// careful decoder, which goes on past its damage. Only damaged entries come here, so the second
+// decode and the memory it holds cost nothing on sound archives.
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "engine/unz/entry_decoder.h"
+#include "engine/unz/resync_inflate.h"
+#include "zipformat/records.h"
+
+namespace unz {
+namespace {
+
+// Larger entries keep what the first pass gave: the careful decoder holds the whole entry, its
+// data and a flag per byte.
+constexpr std::uint64_t kLargestResynchronised = std::uint64_t{256} << 20;
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+}  // namespace
+
+void EntryDecoder::Resynchronise(const ByteSource& source, const DecodeRequest& request,
+                                 EntrySink& sink, DecodeResult& result) {
+  const bool damaged =
+      result.fault == DecodeFault::kDamaged || result.fault == DecodeFault::kTooLarge ||
+      result.fault == DecodeFault::kShort ||
+      (result.fault == DecodeFault::kNone && request.crc_known && result.crc32 != request.crc32);
+  if (request.method != zipformat::kMethodDeflated || !damaged ||
+      request.available > kLargestResynchronised || request.declared_size > kLargestResynchronised)
+    return;
+  ResyncResult recovered;
+  try {
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(request.available));
+    std::size_t have = 0;
+    while (have < data.size()) {
+      const std::size_t want = std::min(kPiece, data.size() - have);
+      const std::int64_t got = source.ReadAt(request.data_offset + have, data.data() + have, want);
+      if (got < 0) return;  // what the first pass gave stands
+      if (got == 0) break;
+      have += static_cast<std::size_t>(got);
+    }
+    data.resize(have);
+    if (request.cipher != nullptr) {
+      request.cipher->Rewind();
+      request.cipher->Decrypt(data.data(), data.size());
+    }
+    if (!ResyncInflate(data, request.declared_size, recovered) || recovered.gaps == 0) return;
+  } catch (const std::bad_alloc&) {
+    return;  // no room to try: what the first pass gave stands
+  }
+  if (!sink.StartOver()) return;
+  DecodeResult again;
+  again.fault = DecodeFault::kDamaged;
+  again.gaps = recovered.gaps;
+  again.gap_offset = recovered.first_gap_at;
+  again.skipped = recovered.skipped;
+  const std::vector<std::uint8_t>& bytes = recovered.bytes;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    const std::size_t n = std::min(kPiece, bytes.size() - at);
+    if (!sink.Write(bytes.data() + at, n)) {
+      again.fault = DecodeFault::kWriteFailed;
+      break;
+    }
+    again.crc32 = Crc32(again.crc32, bytes.data() + at, n);
+    again.written += n;
+  }
+  result = again;
+}
+
+}  // namespace unz

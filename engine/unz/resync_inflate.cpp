@@ -1,0 +1,809 @@
+// A careful deflate decoder of its own (canonical codes read through one table look, every bit
+// position known), since a restart needs what the usual decoders hide: the bit where each symbol
+// began, and decoding from any bit with a given block's codes.
+#include "engine/unz/resync_inflate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "engine/unz/content_check.h"
+#include "engine/unz/gap_guess.h"
+#include "engine/unz/markup_fill.h"
+
+namespace unz {
+namespace {
+
+constexpr int kMaxBits = 15;
+constexpr std::uint32_t kWindow = 32768;
+constexpr std::uint32_t kMaxMatch = 258;
+// A gap this long hides every byte a reference can reach: the length when no guess holds.
+constexpr std::uint32_t kNoGuess = kWindow;
+// Output bytes before the point where decoding was seen to go astray that are doubted too: stray
+// decoding can read as content for a while before it breaks a rule.
+constexpr std::size_t kCutMargin = 512;
+// One symbol with its extra bits takes at most 48 bits: one of the paths started within that
+// many bits of a symbol's start is the stream's own.
+constexpr int kConvergePaths = 48;
+constexpr int kConvergeSteps = 8192;
+// Symbols of the block after a restart's block that must decode to vouch for the restart.
+constexpr int kNextBlockSymbols = 256;
+constexpr std::size_t kTrialSymbols = 8192;
+constexpr std::size_t kTrialBytes = kWindow + kMaxMatch;
+// The bytes of a trial checked as content, and how many of them must be known in stretches long
+// enough to be read in context: short ones between unknown bytes pass any check.
+constexpr std::size_t kCheckBytes = 16384;
+constexpr std::size_t kMinKnown = 48;
+constexpr std::size_t kSolidRun = 16;
+constexpr std::size_t kSolidEvidence = 256;
+// Gap lengths weighed per entry: each weighing reads a trial under a few hundred lengths.
+constexpr std::uint32_t kMaxGuesses = 64;
+// Symbols right after a restart whose output is taken as unknown: the paths may have met inside
+// the damage, and then fall into step with the stream only some symbols after it. Moving the
+// restart itself on instead would lose the copies that tell the gap's length.
+constexpr int kDoubtedAfterRestart = 48;
+// How far past the point where decoding went astray a restart is looked for: the damage may run
+// on past that point, so the search starts again further on, twice as far each time.
+constexpr std::uint64_t kFirstSkipBits = 128;
+constexpr std::uint64_t kLastSkipBits = std::uint64_t{1} << 16;
+// Symbols tried over the whole stream, per input byte: keeps the search linear on any input.
+constexpr std::int64_t kBudgetPerByte = 64;
+constexpr std::size_t kRing = 16384;
+// Stored bytes are handed out in pieces this small, so that a piece that goes astray is skipped
+// without much around it.
+constexpr std::uint64_t kStoredPiece = 64;
+constexpr int kStoredRetries = 256;
+// A run of at least this many zero bytes (or ones) within this many bytes of where decoding went
+// astray is taken as the damage itself.
+constexpr std::size_t kFillRun = 16;
+constexpr std::size_t kFillNear = 64;
+// How far back in the data a run may end and still be the cause of stray decoding.
+constexpr std::size_t kFillBack = 1024;
+// The first output bytes that tell the content's kind.
+constexpr std::size_t kKindBytes = 256;
+
+constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                           15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                           67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::uint16_t kDistBase[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                               11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+class Bits {
+ public:
+  explicit Bits(std::span<const std::uint8_t> data)
+      : data_(data), size_(std::uint64_t{data.size()} * 8) {}
+  std::uint64_t size() const { return size_; }
+  const std::uint8_t* data() const { return data_.data(); }
+  // The 32 bits from `at`, zeros past the end.
+  std::uint32_t Peek(std::uint64_t at) const {
+    const std::size_t byte = static_cast<std::size_t>(at >> 3);
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 5 && byte + i < data_.size(); ++i)
+      word |= std::uint64_t{data_[byte + i]} << (8 * i);
+    return static_cast<std::uint32_t>(word >> (at & 7));
+  }
+  bool Take(std::uint64_t& at, int count, std::uint32_t& value) const {
+    if (at + static_cast<std::uint64_t>(count) > size_) return false;
+    value = Peek(at) & ((std::uint32_t{1} << count) - 1);
+    at += static_cast<std::uint64_t>(count);
+    return true;
+  }
+
+ private:
+  std::span<const std::uint8_t> data_;
+  std::uint64_t size_;
+};
+
+struct Code {
+  std::vector<std::uint16_t> table;  // symbol | length << 9, by the next `bits` bits; 0: no code
+  int bits = 1;
+};
+
+// Which incomplete sets of lengths a code may have: none; a single one-bit code, as encoders
+// write for a block with one distance; or any, for the fixed distance code.
+enum class Incomplete { kRefused, kSingleCode, kAllowed };
+
+// False for an over-subscribed set of lengths, and for an incomplete one that is not allowed.
+bool Build(const std::uint8_t* lengths, int n, Code& code, Incomplete incomplete) {
+  int count[kMaxBits + 1] = {};
+  for (int i = 0; i < n; ++i) ++count[lengths[i]];
+  count[0] = 0;
+  int left = 1;
+  int longest = 0;
+  for (int len = 1; len <= kMaxBits; ++len) {
+    left = (left << 1) - count[len];
+    if (left < 0) return false;
+    if (count[len] > 0) longest = len;
+  }
+  if (longest == 0) {  // no codes: every look is a fault
+    code.bits = 1;
+    code.table.assign(2, 0);
+    return true;
+  }
+  if (left > 0 && incomplete != Incomplete::kAllowed &&
+      !(incomplete == Incomplete::kSingleCode && longest == 1))
+    return false;
+  code.bits = longest;
+  code.table.assign(std::size_t{1} << longest, 0);
+  int next[kMaxBits + 2] = {};
+  for (int len = 1, value = 0; len <= kMaxBits; ++len) {
+    value = (value + count[len - 1]) << 1;
+    next[len] = value;
+  }
+  for (int symbol = 0; symbol < n; ++symbol) {
+    const int len = lengths[symbol];
+    if (len == 0) continue;
+    const std::uint32_t value = static_cast<std::uint32_t>(next[len]++);
+    std::uint32_t reversed = 0;
+    for (int b = 0; b < len; ++b) reversed |= ((value >> b) & 1) << (len - 1 - b);
+    for (std::size_t k = reversed; k < code.table.size(); k += std::size_t{1} << len)
+      code.table[k] = static_cast<std::uint16_t>(symbol | len << 9);
+  }
+  return true;
+}
+
+struct Codes {
+  Code literal;
+  Code distance;
+};
+
+const Codes& FixedCodes() {
+  static const Codes fixed = [] {
+    Codes codes;
+    std::uint8_t lengths[288];
+    std::fill(lengths, lengths + 144, 8);
+    std::fill(lengths + 144, lengths + 256, 9);
+    std::fill(lengths + 256, lengths + 280, 7);
+    std::fill(lengths + 280, lengths + 288, 8);
+    Build(lengths, 288, codes.literal, Incomplete::kRefused);
+    std::fill(lengths, lengths + 30, 5);
+    Build(lengths, 30, codes.distance, Incomplete::kAllowed);
+    return codes;
+  }();
+  return fixed;
+}
+
+int DecodeSymbol(const Code& code, const Bits& bits, std::uint64_t& at) {
+  const std::uint16_t entry = code.table[bits.Peek(at) & ((1u << code.bits) - 1)];
+  const int len = entry >> 9;
+  if (len == 0 || at + static_cast<std::uint64_t>(len) > bits.size()) return -1;
+  at += static_cast<std::uint64_t>(len);
+  return entry & 511;
+}
+
+// Where decoding stands: before a block's header, inside a stored block, or inside a coded one
+// with its codes.
+struct Cursor {
+  enum class In : std::uint8_t { kHeader, kStored, kCoded };
+  std::uint64_t bit = 0;
+  In in = In::kHeader;
+  bool final = false;
+  std::uint32_t stored_left = 0;
+  std::shared_ptr<const Codes> codes;
+};
+
+bool ReadDynamicCodes(const Bits& bits, std::uint64_t& at, Codes& codes) {
+  std::uint32_t hlit, hdist, hclen;
+  if (!bits.Take(at, 5, hlit) || !bits.Take(at, 5, hdist) || !bits.Take(at, 4, hclen)) return false;
+  const int literals = static_cast<int>(hlit) + 257;
+  const int distances = static_cast<int>(hdist) + 1;
+  if (literals > 286 || distances > 30) return false;
+  std::uint8_t lengths[320] = {};
+  for (std::uint32_t i = 0; i < hclen + 4; ++i) {
+    std::uint32_t len;
+    if (!bits.Take(at, 3, len)) return false;
+    lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(len);
+  }
+  Code length_code;
+  if (!Build(lengths, 19, length_code, Incomplete::kRefused)) return false;
+  std::fill(lengths, lengths + 19, 0);
+  int index = 0;
+  while (index < literals + distances) {
+    const int symbol = DecodeSymbol(length_code, bits, at);
+    if (symbol < 0) return false;
+    if (symbol < 16) {
+      lengths[index++] = static_cast<std::uint8_t>(symbol);
+      continue;
+    }
+    std::uint32_t times;
+    std::uint8_t value = 0;
+    if (symbol == 16) {
+      if (index == 0 || !bits.Take(at, 2, times)) return false;
+      value = lengths[index - 1];
+      times += 3;
+    } else if (symbol == 17) {
+      if (!bits.Take(at, 3, times)) return false;
+      times += 3;
+    } else {
+      if (!bits.Take(at, 7, times)) return false;
+      times += 11;
+    }
+    if (index + static_cast<int>(times) > literals + distances) return false;
+    std::fill(lengths + index, lengths + index + times, value);
+    index += static_cast<int>(times);
+  }
+  if (lengths[256] == 0) return false;  // a block must be able to end
+  return Build(lengths, literals, codes.literal, Incomplete::kSingleCode) &&
+         Build(lengths + literals, distances, codes.distance, Incomplete::kSingleCode);
+}
+
+// Reads the block header at the cursor; false when none can start there.
+bool ReadHeader(const Bits& bits, Cursor& cursor) {
+  std::uint32_t head;
+  if (!bits.Take(cursor.bit, 3, head)) return false;
+  cursor.final = (head & 1) != 0;
+  switch (head >> 1) {
+    case 0: {
+      cursor.bit = (cursor.bit + 7) & ~std::uint64_t{7};
+      std::uint32_t len, nlen;
+      if (!bits.Take(cursor.bit, 16, len) || !bits.Take(cursor.bit, 16, nlen)) return false;
+      if ((len ^ 0xFFFFu) != nlen) return false;
+      cursor.stored_left = len;
+      cursor.in = Cursor::In::kStored;
+      return true;
+    }
+    case 1:
+      cursor.codes = std::shared_ptr<const Codes>(&FixedCodes(), [](const Codes*) {});
+      cursor.in = Cursor::In::kCoded;
+      return true;
+    case 2: {
+      auto codes = std::make_shared<Codes>();
+      if (!ReadDynamicCodes(bits, cursor.bit, *codes)) return false;
+      cursor.codes = std::move(codes);
+      cursor.in = Cursor::In::kCoded;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+enum class Step { kSymbol, kBlockEnd, kStreamEnd, kFault };
+
+// One step: a header, a symbol, or a piece of a stored block. The emitter takes literal bytes
+// and copies; a copy it refuses is a fault.
+template <class Emit>
+Step DecodeStep(const Bits& bits, Cursor& cursor, Emit& emit) {
+  switch (cursor.in) {
+    case Cursor::In::kHeader:
+      return ReadHeader(bits, cursor) ? Step::kSymbol : Step::kFault;
+    case Cursor::In::kStored: {
+      if (cursor.stored_left == 0) {
+        cursor.in = Cursor::In::kHeader;
+        return cursor.final ? Step::kStreamEnd : Step::kBlockEnd;
+      }
+      const std::uint64_t have = (bits.size() - cursor.bit) / 8;
+      const std::uint32_t n = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>({cursor.stored_left, have, kStoredPiece}));
+      if (n == 0) return Step::kFault;
+      emit.Bytes(bits.data() + cursor.bit / 8, n);
+      cursor.bit += std::uint64_t{n} * 8;
+      cursor.stored_left -= n;
+      return Step::kSymbol;
+    }
+    case Cursor::In::kCoded: {
+      const int symbol = DecodeSymbol(cursor.codes->literal, bits, cursor.bit);
+      if (symbol < 0) return Step::kFault;
+      if (symbol < 256) {
+        emit.Literal(static_cast<std::uint8_t>(symbol));
+        return Step::kSymbol;
+      }
+      if (symbol == 256) {
+        cursor.in = Cursor::In::kHeader;
+        return cursor.final ? Step::kStreamEnd : Step::kBlockEnd;
+      }
+      if (symbol > 285) return Step::kFault;
+      std::uint32_t extra;
+      if (!bits.Take(cursor.bit, kLengthExtra[symbol - 257], extra)) return Step::kFault;
+      const std::uint32_t length = kLengthBase[symbol - 257] + extra;
+      const int code = DecodeSymbol(cursor.codes->distance, bits, cursor.bit);
+      if (code < 0 || code >= 30) return Step::kFault;
+      if (!bits.Take(cursor.bit, kDistExtra[code], extra)) return Step::kFault;
+      if (!emit.Copy(length, kDistBase[code] + extra)) return Step::kFault;
+      return Step::kSymbol;
+    }
+  }
+  return Step::kFault;
+}
+
+// Takes nothing: for following a path through the codes alone.
+struct NoOutput {
+  void Literal(std::uint8_t) {}
+  void Bytes(const std::uint8_t*, std::uint32_t) {}
+  bool Copy(std::uint32_t, std::uint32_t) { return true; }
+};
+
+// The bytes after a restart, with copies from before it kept as distances back (gap_guess.h).
+struct TrialOutput {
+  std::vector<TrialByte> bytes;
+  void Literal(std::uint8_t byte) { bytes.push_back(byte); }
+  void Bytes(const std::uint8_t* data, std::uint32_t n) {
+    bytes.insert(bytes.end(), data, data + n);
+  }
+  bool Copy(std::uint32_t length, std::uint32_t distance) {
+    for (std::uint32_t k = 0; k < length; ++k) {
+      const std::size_t at = bytes.size();
+      bytes.push_back(distance <= at ? bytes[at - distance]
+                                     : TrialFromGap(distance - static_cast<std::uint32_t>(at)));
+    }
+    return true;
+  }
+};
+
+struct Gap {
+  std::size_t start = 0;  // the first unknown byte in the output
+  std::size_t end = 0;    // the first byte after the gap
+  std::uint32_t length = 0;
+  std::vector<std::uint32_t> others;  // other lengths that read as well
+};
+
+class Recovery {
+ public:
+  Recovery(std::span<const std::uint8_t> data, std::uint64_t limit)
+      : bits_(data),
+        limit_(limit),
+        budget_(static_cast<std::int64_t>(data.size()) * kBudgetPerByte + 65536) {}
+
+  bool Run(ResyncResult& result);
+
+  // The output as decoding makes it: a flag per byte tells whether it is known.
+  void Literal(std::uint8_t byte) { Push(byte, false); }
+  void Bytes(const std::uint8_t* data, std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) Push(data[i], false);
+  }
+  bool Copy(std::uint32_t length, std::uint32_t distance) {
+    const std::size_t at = out_.size();
+    if (distance > at) return false;
+    const bool near_gap = !gaps_.empty() && gaps_.back().end + kWindow + kMaxMatch > at;
+    for (std::uint32_t k = 0; k < length; ++k) {
+      const std::size_t from = at + k - distance;
+      Push(out_[from], unknown_[from] != 0 || (near_gap && ReadsOtherwise(from, at + k)));
+    }
+    return true;
+  }
+
+ private:
+  enum class Event { kEnd, kFault, kAstray, kFull };
+  struct Mark {
+    std::size_t out = 0;
+    std::uint64_t bit = 0;
+  };
+
+  void Push(std::uint8_t byte, bool unknown) {
+    unknown |= doubted_symbols_ > 0;
+    out_.push_back(byte);
+    unknown_.push_back(unknown ? 1 : 0);
+    unknown_count_ += unknown ? 1 : 0;
+  }
+  bool ReadsOtherwise(std::size_t from, std::size_t to) const;
+  Event DecodeOn(Cursor& cursor);
+  bool DecideKind();
+  bool CheckNewBytes();
+  bool Restart(Cursor& cursor, bool cut);
+  bool Converge(const Cursor& at_event, std::uint64_t from, Cursor& restart);
+  std::uint64_t PastFill(std::uint64_t bit) const;
+  std::uint64_t FillStart(std::uint64_t bit) const;
+  bool Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& guess);
+  bool EndsSoundly(const Cursor& start);
+  bool SearchHeader(std::uint64_t from, Cursor& restart, TrialOutput& trial, GapGuess& guess);
+  bool TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t& solid);
+
+  Bits bits_;
+  std::uint64_t limit_;
+  std::int64_t budget_;
+  std::vector<std::uint8_t> out_;
+  std::vector<std::uint8_t> unknown_;
+  std::uint64_t unknown_count_ = 0;
+  ContentCheck check_;
+  bool kind_known_ = false;
+  bool markup_ = false;
+  std::size_t checked_ = 0;  // output bytes the check has seen
+  std::vector<Gap> gaps_;
+  std::size_t segment_start_ = 0;  // the first output byte after the last gap
+  int doubted_symbols_ = 0;        // symbols still to come whose output is taken as unknown
+  Mark ring_[kRing];               // where recent symbols began, to tell where a cut falls
+  std::size_t ring_next_ = 0;
+  std::uint64_t event_bit_ = 0;
+  std::size_t event_out_ = 0;
+  std::uint32_t guesses_ = 0;
+  std::uint64_t first_gap_at_ = 0;
+  std::uint64_t skipped_ = 0;
+};
+
+// A copy reaching back across a gap whose length has other readings: the byte is known only
+// when every reading gives the same.
+bool Recovery::ReadsOtherwise(std::size_t from, std::size_t to) const {
+  const Gap* crossed = nullptr;
+  for (auto it = gaps_.rbegin(); it != gaps_.rend() && it->end + kWindow + kMaxMatch > to; ++it) {
+    if (from >= it->start || it->others.empty()) continue;
+    if (crossed != nullptr) return true;
+    crossed = &*it;
+  }
+  if (crossed == nullptr) return false;
+  for (const std::uint32_t other : crossed->others) {
+    const std::int64_t moved = static_cast<std::int64_t>(from) - crossed->length + other;
+    if (moved < 0 || static_cast<std::size_t>(moved) >= crossed->start) return true;
+    const std::size_t at = static_cast<std::size_t>(moved);
+    if (unknown_[at] != 0 || out_[at] != out_[from]) return true;
+  }
+  return false;
+}
+
+bool Recovery::DecideKind() {
+  if (!kind_known_) {
+    markup_ = ContentCheck::LooksLikeMarkup(out_.data(), out_.size());
+    kind_known_ = true;
+  }
+  return markup_;
+}
+
+// Feeds the bytes decoded since the last call to the check: false when they cannot be content.
+bool Recovery::CheckNewBytes() {
+  if (!kind_known_) {
+    if (out_.size() < kKindBytes) return true;
+    if (!DecideKind()) return true;  // Run gives up at the first event
+  }
+  if (!markup_) return true;
+  std::size_t at = checked_;
+  while (at < out_.size()) {
+    std::size_t run = at;
+    const std::uint8_t unknown = unknown_[at];
+    while (run < out_.size() && unknown_[run] == unknown) ++run;
+    if (unknown != 0)
+      check_.Lose();
+    else if (!check_.Accept(out_.data() + at, run - at))
+      return false;
+    at = run;
+  }
+  checked_ = out_.size();
+  return true;
+}
+
+Recovery::Event Recovery::DecodeOn(Cursor& cursor) {
+  for (;;) {
+    if (out_.size() - unknown_count_ > limit_) return Event::kFull;
+    const Mark mark{out_.size(), cursor.bit};
+    ring_[ring_next_++ % kRing] = mark;
+    const Step step = DecodeStep(bits_, cursor, *this);
+    if (doubted_symbols_ > 0) --doubted_symbols_;
+    if (step == Step::kFault) {
+      event_bit_ = mark.bit;
+      event_out_ = mark.out;
+      return Event::kFault;
+    }
+    if (!CheckNewBytes()) {
+      event_bit_ = mark.bit;
+      event_out_ = mark.out;
+      return Event::kAstray;
+    }
+    if (step == Step::kStreamEnd) return Event::kEnd;
+  }
+}
+
+bool Recovery::Run(ResyncResult& result) {
+  Cursor cursor;
+  for (;;) {
+    const Event event = DecodeOn(cursor);
+    if (event == Event::kFull) break;
+    if (!DecideKind()) return false;
+    if (event == Event::kEnd) {
+      // A last block's end read after a gap is not believed while data follow it.
+      if (gaps_.empty() || bits_.size() - cursor.bit < 64) {
+        result.ended = true;
+        break;
+      }
+      event_bit_ = cursor.bit;
+      event_out_ = out_.size();
+      if (!Restart(cursor, false)) break;
+      continue;
+    }
+    // A fault in the last bytes is where the data were cut off, not damage to cut back from.
+    if (event == Event::kFault && bits_.size() - event_bit_ < 64) break;
+    if (!Restart(cursor, true)) break;
+  }
+  if (!gaps_.empty()) FillMarkupFromContext(out_, unknown_);
+  result.bytes.clear();
+  for (std::size_t at = 0; at < out_.size() && result.bytes.size() < limit_;) {
+    if (unknown_[at] == 0) {
+      result.bytes.push_back(out_[at++]);
+      continue;
+    }
+    result.bytes.insert(result.bytes.end(), kUnknownMarker, kUnknownMarker + 3);
+    while (at < out_.size() && unknown_[at] != 0) ++at;
+  }
+  if (result.bytes.size() > limit_) result.bytes.resize(static_cast<std::size_t>(limit_));
+  result.gaps = static_cast<std::uint32_t>(gaps_.size());
+  result.first_gap_at = first_gap_at_;
+  result.skipped = skipped_;
+  return true;
+}
+
+bool Recovery::Restart(Cursor& cursor, bool cut) {
+  std::size_t keep = out_.size();
+  if (cut) {
+    // Back past the doubted bytes, to the end of a tag, not into the bytes
+    // before the last gap, which were checked with their own.
+    keep = event_out_ > segment_start_ + kCutMargin ? event_out_ - kCutMargin : segment_start_;
+    // Stray decoding from a run of zeros can read as content for long: all that came from the
+    // run goes.
+    const std::uint64_t fill = FillStart(event_bit_);
+    for (std::size_t i = 0; fill < event_bit_ && i < kRing && i < ring_next_; ++i) {
+      const Mark& mark = ring_[(ring_next_ - 1 - i) % kRing];
+      if (mark.bit > fill) continue;
+      keep = std::max(segment_start_, std::min(keep, mark.out));
+      break;
+    }
+    while (keep > segment_start_ && !(out_[keep - 1] == '>' && unknown_[keep - 1] == 0)) --keep;
+  }
+  std::uint64_t skip_from = event_bit_;
+  for (std::size_t i = 0; i < kRing && i < ring_next_; ++i) {
+    const Mark& mark = ring_[(ring_next_ - 1 - i) % kRing];
+    skip_from = mark.bit;
+    if (mark.out <= keep) break;
+  }
+  for (std::size_t at = keep; at < out_.size(); ++at) unknown_count_ -= unknown_[at];
+  out_.resize(keep);
+  unknown_.resize(keep);
+  checked_ = std::min(checked_, keep);
+
+  Cursor restart;
+  TrialOutput trial;
+  GapGuess guess;
+  bool found = false;
+  const std::uint64_t past_fill = PastFill(event_bit_);
+  if (cursor.in == Cursor::In::kStored) {
+    // Stored bytes stand where they are: reading goes on a piece after the one that went astray,
+    // or the next that reads as content.
+    restart = cursor;
+    for (int piece = 0; cut && !found && piece < kStoredRetries && restart.stored_left > 0;
+         ++piece) {
+      if (restart.bit >= past_fill) found = Acceptable(restart, trial, guess);
+      if (found) break;
+      const std::uint64_t n = std::min<std::uint64_t>(restart.stored_left, kStoredPiece);
+      restart.bit += n * 8;
+      restart.stored_left -= static_cast<std::uint32_t>(n);
+    }
+  }
+  for (std::uint64_t skip = 0;
+       cursor.in == Cursor::In::kCoded && !found && skip <= kLastSkipBits && budget_ > 0;
+       skip = skip == 0 ? kFirstSkipBits : skip * 2)
+    found = Converge(cursor, past_fill + skip, restart) && Acceptable(restart, trial, guess);
+  // After a last block's end that is not believed, a header may follow at once.
+  if (!found) found = SearchHeader(cut ? past_fill + 1 : past_fill, restart, trial, guess);
+  if (!found) return false;
+
+  Gap gap;
+  gap.start = out_.size();
+  gap.length = guess.found ? guess.length : kNoGuess;
+  gap.others = std::move(guess.others);
+  gap.end = gap.start + gap.length;
+  out_.resize(gap.end, 0);
+  unknown_.resize(gap.end, 1);
+  unknown_count_ += gap.length;
+  gaps_.push_back(std::move(gap));
+  check_.Lose();
+  checked_ = out_.size();
+  segment_start_ = out_.size();
+  doubted_symbols_ = kDoubtedAfterRestart;
+  if (gaps_.size() == 1) first_gap_at_ = skip_from / 8;
+  skipped_ += (restart.bit > skip_from ? restart.bit - skip_from + 7 : 0) / 8;
+  cursor = restart;
+  return true;
+}
+
+// Damage often comes as a run of zero bytes (or of ones): a lost sector, a hole in a download.
+// Codes read from such a run fall into step at once, on one symbol over and over, which reads as
+// content; a restart is looked for only after the run that `bit` lies in or near.
+std::uint64_t Recovery::PastFill(std::uint64_t bit) const {
+  const std::uint8_t* data = bits_.data();
+  const std::size_t size = static_cast<std::size_t>(bits_.size() / 8);
+  const std::size_t at = static_cast<std::size_t>(bit / 8);
+  std::size_t scan = at > kFillNear ? at - kFillNear : 0;
+  std::uint64_t past = bit;
+  while (scan < size && scan <= at + kFillNear) {
+    const std::uint8_t fill = data[scan];
+    std::size_t end = scan;
+    while (end < size && data[end] == fill) ++end;
+    if ((fill == 0x00 || fill == 0xFF) && end - scan >= kFillRun) {
+      past = std::max<std::uint64_t>(past, std::uint64_t{end} * 8);
+      scan = end;
+      continue;  // a run that follows soon after is the same damage
+    }
+    scan = end > scan ? end : scan + 1;
+  }
+  return past;
+}
+
+// Where a run of zeros (or ones) that ends shortly before `bit`, or holds it, begins; `bit` when
+// there is none.
+std::uint64_t Recovery::FillStart(std::uint64_t bit) const {
+  const std::uint8_t* data = bits_.data();
+  const std::size_t size = static_cast<std::size_t>(bits_.size() / 8);
+  const std::size_t at = static_cast<std::size_t>(bit / 8);
+  std::size_t scan = at > kFillBack ? at - kFillBack : 0;
+  std::uint64_t start = bit;
+  while (scan < size && scan <= at + kFillNear) {
+    const std::uint8_t fill = data[scan];
+    std::size_t end = scan;
+    while (end < size && data[end] == fill) ++end;
+    if ((fill == 0x00 || fill == 0xFF) && end - scan >= kFillRun && end + kFillBack >= at)
+      start = std::min<std::uint64_t>(start, std::uint64_t{scan} * 8);
+    scan = end > scan ? end : scan + 1;
+  }
+  return start;
+}
+
+// A candidate restart is taken when its trial reads as content and either the gap's length can
+// be told from how the trial joins the bytes before the gap, or the trial holds long stretches
+// of known bytes of its own. Short stretches between copies from the gap read as content however
+// decoding stands: a path out of step with the stream gives them too.
+bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& guess) {
+  std::size_t solid = 0;
+  if (!TrialPasses(restart, trial, solid)) return false;
+  guess = GapGuess{};
+  if (guesses_ < kMaxGuesses && budget_ > 0 && !out_.empty()) {
+    ++guesses_;
+    const ContentJudge judge = [](std::span<const std::uint8_t> bytes,
+                                  std::span<const std::uint8_t> unknown) {
+      ContentCheck check;
+      check.Lose();
+      for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (unknown[at] != 0) {
+          if (at == 0 || unknown[at - 1] == 0) check.Lose();
+        } else if (!check.Accept(&bytes[at], 1)) {
+          return at;
+        }
+      }
+      return bytes.size();
+    };
+    guess = GuessGapLength(out_, unknown_, trial.bytes, kNoGuess, judge);
+    budget_ -= static_cast<std::int64_t>(trial.bytes.size());
+  }
+  return guess.found || solid >= kSolidEvidence || EndsSoundly(restart);
+}
+
+// Whether decoding from `start` reaches the end of its block where a sound header follows, whose
+// block decodes on: what a restart in step with the stream does, and one out of step seldom. It
+// vouches for a restart after a gap longer than the window, where no copy reaches known bytes.
+bool Recovery::EndsSoundly(const Cursor& start) {
+  Cursor cursor = start;
+  NoOutput none;
+  bool next_block = false;
+  for (int symbols = 0; budget_ > 0; --budget_) {
+    const Step step = DecodeStep(bits_, cursor, none);
+    if (step == Step::kFault) return false;
+    // The end of a last block only where the data end.
+    if (step == Step::kStreamEnd) return bits_.size() - cursor.bit < 64;
+    if (step == Step::kBlockEnd) {
+      if (next_block) return true;
+      if (!ReadHeader(bits_, cursor)) return false;
+      next_block = true;
+      symbols = 0;
+      continue;
+    }
+    if (next_block && ++symbols >= kNextBlockSymbols) return true;
+  }
+  return false;
+}
+
+// Follows the block's codes from each of the bits after `from` until every path that does not
+// fault stands at one symbol boundary: from there on decoding is in step with the stream, if
+// `from` lies past the damage.
+bool Recovery::Converge(const Cursor& at_event, std::uint64_t from, Cursor& restart) {
+  struct Path {
+    Cursor cursor;
+    bool ended = false;
+  };
+  std::vector<Path> paths;
+  for (int i = 0; i < kConvergePaths; ++i) {
+    const std::uint64_t bit = from + static_cast<std::uint64_t>(i);
+    if (bit >= bits_.size()) break;
+    Path path;
+    path.cursor = at_event;
+    path.cursor.in = Cursor::In::kCoded;
+    path.cursor.bit = bit;
+    paths.push_back(std::move(path));
+  }
+  NoOutput none;
+  for (int steps = 0; steps < kConvergeSteps && budget_ > 0; ++steps, --budget_) {
+    if (paths.empty()) return false;
+    // Paths that meet go on as one.
+    std::sort(paths.begin(), paths.end(), [](const Path& a, const Path& b) {
+      return a.cursor.bit < b.cursor.bit || (a.cursor.bit == b.cursor.bit && a.ended < b.ended);
+    });
+    paths.erase(std::unique(paths.begin(), paths.end(),
+                            [](const Path& a, const Path& b) {
+                              return a.cursor.bit == b.cursor.bit && a.ended == b.ended;
+                            }),
+                paths.end());
+    if (paths.size() == 1 && steps > 0) {
+      restart = paths.front().cursor;
+      return restart.bit > from;
+    }
+    Path& behind = paths.front();
+    if (behind.ended) {  // a block's end that the others passed by is not the stream's
+      paths.erase(paths.begin());
+      continue;
+    }
+    const Step step = DecodeStep(bits_, behind.cursor, none);
+    if (step == Step::kFault)
+      paths.erase(paths.begin());
+    else if (step == Step::kBlockEnd || step == Step::kStreamEnd)
+      behind.ended = true;
+  }
+  return false;
+}
+
+// Looks bit by bit for a block header whose block decodes as content.
+bool Recovery::SearchHeader(std::uint64_t from, Cursor& restart, TrialOutput& trial,
+                            GapGuess& guess) {
+  for (std::uint64_t bit = from; bit + 3 <= bits_.size() && budget_ > 0; ++bit, --budget_) {
+    Cursor candidate;
+    candidate.bit = bit;
+    if (!ReadHeader(bits_, candidate) || !Acceptable(candidate, trial, guess)) continue;
+    restart = Cursor{};
+    restart.bit = bit;
+    return true;
+  }
+  return false;
+}
+
+// Decodes ahead from `start` as the gap's far side: the known bytes must read as content, and
+// there must be enough of them to mean something. `solid` counts those in long stretches.
+bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t& solid) {
+  trial.bytes.clear();
+  Cursor cursor = start;
+  ContentCheck check;
+  check.Lose();
+  std::size_t checked = 0;
+  std::size_t known = 0;
+  std::size_t run = 0;
+  solid = 0;
+  bool ended = false;
+  for (std::size_t symbols = 0;
+       trial.bytes.size() < kTrialBytes && symbols < kTrialSymbols && !ended; ++symbols) {
+    if (--budget_ < 0) return false;
+    const Step step = DecodeStep(bits_, cursor, trial);
+    if (step == Step::kFault) {
+      if (bits_.size() - cursor.bit >= 64) return false;
+      ended = true;  // cut off: judged on what came before
+    }
+    if (step == Step::kStreamEnd) {
+      // The end of a last block only where the data end: one earlier is not believed.
+      if (bits_.size() - cursor.bit >= 64) return false;
+      ended = true;
+    }
+    const std::size_t upto = std::min(trial.bytes.size(), kCheckBytes);
+    for (; checked < upto; ++checked) {
+      const TrialByte byte = trial.bytes[checked];
+      if (byte < 0) {
+        if (checked == 0 || trial.bytes[checked - 1] >= 0) check.Lose();
+        if (run >= kSolidRun) solid += run;
+        run = 0;
+        continue;
+      }
+      const std::uint8_t value = static_cast<std::uint8_t>(byte);
+      if (!check.Accept(&value, 1)) return false;
+      ++run;
+      ++known;
+    }
+  }
+  if (run >= kSolidRun) solid += run;
+  return known >= kMinKnown;
+}
+
+}  // namespace
+
+bool ResyncInflate(std::span<const std::uint8_t> data, std::uint64_t limit, ResyncResult& result) {
+  const auto recovery = std::make_unique<Recovery>(data, limit);
+  return recovery->Run(result);
+}
+
+}  // namespace unz

@@ -1,0 +1,31 @@
+// Recovers what a damaged deflate stream still holds after its damage. Decoding runs under a
+// check of the content (XML markup); where the stream faults or the content goes astray, the
+// doubtful stretch is cut back, decoding starts again at the next point that decodes soundly (in
+// the same block once its codes fall back into step, or at a later block's header), and the
+// bytes that the gap hides stand as one marker per run. Bytes are never made up: a reference
+// into the gap yields unknown bytes, unless the gap's length can be told from the bytes around
+// it (gap_guess.h).
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace unz {
+
+// U+FFFD in UTF-8: stands for each run of bytes that are not known.
+inline constexpr std::uint8_t kUnknownMarker[3] = {0xEF, 0xBF, 0xBD};
+
+struct ResyncResult {
+  std::vector<std::uint8_t> bytes;  // the recovered content, markers in place of unknown runs
+  std::uint32_t gaps = 0;           // places where decoding started again
+  std::uint64_t first_gap_at = 0;   // offset in the compressed data of the first skipped byte
+  std::uint64_t skipped = 0;        // compressed bytes skipped over all gaps
+  bool ended = false;               // decoding reached the end of the stream's last block
+};
+
+// Decodes `data` whole. False, with nothing done, when the content is of no kind that can be
+// checked (then no restart can be told from a false one). Output stops at `limit` bytes. Work is
+// linear in the data's size: candidates are tried within a budget per input byte.
+bool ResyncInflate(std::span<const std::uint8_t> data, std::uint64_t limit, ResyncResult& result);
+
+}  // namespace unz

@@ -1,0 +1,341 @@
+// The decoder that goes on past damage in a deflate stream: exact on sound streams, never a byte
+// that the content does not hold on damaged ones (each known stretch between markers is a piece
+// of the original, in order), most of what follows the damage brought back, and bounded work on
+// any input.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/unz/content_check.h"
+#include "engine/unz/markup_fill.h"
+#include "engine/unz/messages.h"
+#include "engine/unz/resync_inflate.h"
+#include "tests/engine/engine_harness.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+const std::string kMarker(reinterpret_cast<const char*>(unz::kUnknownMarker), 3);
+
+std::string Deflate(std::string_view data, int level, int strategy = Z_DEFAULT_STRATEGY) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, strategy), Z_OK);
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// How many bytes zlib hands out of the first `prefix` bytes of a stream.
+std::size_t DecodedFrom(std::string_view stream, std::size_t prefix) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+  std::string buffer(1 << 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  z.avail_in = static_cast<uInt>(prefix);
+  std::size_t total = 0;
+  for (;;) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    z.avail_out = static_cast<uInt>(buffer.size());
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    total += buffer.size() - z.avail_out;
+    if (rc != Z_OK || z.avail_out != 0) break;
+  }
+  inflateEnd(&z);
+  return total;
+}
+
+std::string Words(std::mt19937& rng, int count) {
+  static const char* const kSyllables[] = {"ka", "lo",  "mi", "ne",  "ter", "sal", "vo",
+                                           "ri", "den", "ma", "pro", "con", "ti",  "on",
+                                           "al", "re",  "ex", "per", "ul",  "at",  "gra"};
+  std::string text;
+  for (int w = 0; w < count; ++w) {
+    if (w > 0) text += ' ';
+    const int syllables = 1 + static_cast<int>(rng() % 3);
+    for (int s = 0; s < syllables; ++s) text += kSyllables[rng() % std::size(kSyllables)];
+  }
+  return text;
+}
+
+// Markup as a word processor writes it: paragraphs of runs with properties and ids.
+std::string WordMarkup(std::size_t paragraphs, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document "
+      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+  char id[16];
+  for (std::size_t p = 0; p < paragraphs; ++p) {
+    std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(rng()));
+    xml += std::string("<w:p w:rsidR=\"") + id +
+           "\"><w:pPr><w:spacing w:after=\"120\" w:line=\"276\"/></w:pPr>";
+    const int runs = 1 + static_cast<int>(rng() % 4);
+    for (int r = 0; r < runs; ++r) {
+      std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(rng()));
+      xml += std::string("<w:r w:rsidRPr=\"") + id + "\"><w:rPr><w:sz w:val=\"" +
+             std::to_string(20 + 2 * (rng() % 3)) + "\"/></w:rPr><w:t xml:space=\"preserve\">" +
+             Words(rng, 3 + static_cast<int>(rng() % 12)) + ". </w:t></w:r>";
+    }
+    xml += "</w:p>";
+  }
+  return xml + "</w:body></w:document>";
+}
+
+std::string PlainText(std::size_t lines, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i)
+    text += Words(rng, 4 + static_cast<int>(rng() % 10)) + ".\n";
+  return text;
+}
+
+std::vector<std::string> Fragments(const std::string& recovered) {
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t marker = recovered.find(kMarker, from);
+    pieces.push_back(recovered.substr(from, marker - from));
+    if (marker == std::string::npos) return pieces;
+    from = marker + kMarker.size();
+  }
+}
+
+// Each known stretch is a piece of the original, after the piece before it.
+::testing::AssertionResult Faithful(const std::string& recovered, const std::string& original) {
+  std::size_t at = 0;
+  for (const std::string& piece : Fragments(recovered)) {
+    if (piece.empty()) continue;
+    const std::size_t found = original.find(piece, at);
+    if (found == std::string::npos)
+      return ::testing::AssertionFailure()
+             << "made-up bytes: \"" << piece.substr(0, 200) << "\" (" << piece.size() << " bytes)";
+    at = found + piece.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::size_t KnownBytes(const std::string& recovered) {
+  std::size_t known = 0;
+  for (const std::string& piece : Fragments(recovered)) known += piece.size();
+  return known;
+}
+
+unz::ResyncResult Resync(std::string_view stream, std::uint64_t limit, bool markup = true) {
+  unz::ResyncResult result;
+  EXPECT_EQ(
+      unz::ResyncInflate({reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()},
+                         limit, result),
+      markup);
+  return result;
+}
+
+std::string Text(const unz::ResyncResult& r) { return std::string(r.bytes.begin(), r.bytes.end()); }
+
+struct Shape {
+  const char* what;
+  int level;
+  int strategy;
+};
+const Shape kShapes[] = {{"stored", 0, Z_DEFAULT_STRATEGY},  {"level 1", 1, Z_DEFAULT_STRATEGY},
+                         {"level 6", 6, Z_DEFAULT_STRATEGY}, {"level 9", 9, Z_DEFAULT_STRATEGY},
+                         {"fixed codes", 6, Z_FIXED},        {"no matches", 6, Z_HUFFMAN_ONLY}};
+
+TEST(ResyncInflate, SoundStreamsDecodeExactlyWithoutGaps) {
+  const std::string contents[] = {WordMarkup(400, 1), "<a>" + std::string(70000, 'a') + "</a>"};
+  for (const Shape& shape : kShapes) {
+    for (const std::string& content : contents) {
+      SCOPED_TRACE(shape.what);
+      const unz::ResyncResult r =
+          Resync(Deflate(content, shape.level, shape.strategy), content.size());
+      EXPECT_TRUE(Text(r) == content);
+      EXPECT_EQ(r.gaps, 0u);
+      EXPECT_TRUE(r.ended);
+    }
+  }
+}
+
+// Plain text and binary content have no structure that stray decoding breaks: a restart could
+// not be told from a false one, so they are left to the first pass.
+TEST(ResyncInflate, ContentThatIsNotMarkupIsLeftAlone) {
+  for (const std::string& content : {PlainText(2000, 2), std::string(5000, '\x01')}) {
+    std::string damaged = Deflate(content, 6);
+    damaged[damaged.size() / 2] ^= 0x55;
+    Resync(damaged, content.size(), false);
+  }
+}
+
+TEST(ResyncInflate, DamagedStreamsGoOnPastTheDamageAndMakeNothingUp) {
+  struct Damage {
+    const char* what;
+    std::size_t length;
+    int fill;  // -1: random bytes
+  };
+  const Damage damages[] = {
+      {"16 random bytes", 16, -1}, {"64 bytes of ones", 64, 0xFF}, {"a zeroed sector", 512, 0}};
+  const std::string content = WordMarkup(800, 3);
+  std::mt19937 rng(5);
+  double share = 0;
+  int cases = 0;
+  {
+    for (const Shape& shape : kShapes) {
+      const std::string stream = Deflate(content, shape.level, shape.strategy);
+      for (const Damage& damage : damages) {
+        for (const double where : {0.25, 0.5, 0.75}) {
+          SCOPED_TRACE(std::string(shape.what) + ", " + damage.what + " at " +
+                       std::to_string(where));
+          const std::size_t at =
+              static_cast<std::size_t>(static_cast<double>(stream.size()) * where);
+          std::string damaged = stream;
+          for (std::size_t i = at; i < at + damage.length && i < damaged.size(); ++i)
+            damaged[i] = static_cast<char>(damage.fill < 0 ? rng() & 0xFF : damage.fill);
+          const unz::ResyncResult r = Resync(damaged, content.size());
+          const std::string recovered = Text(r);
+          // Stored blocks hold damaged bytes as they are, with nothing to tell them from content.
+          if (shape.level != 0) {
+            ASSERT_TRUE(Faithful(recovered, content));
+          }
+          EXPECT_LE(recovered.size(), content.size());
+          const std::size_t before = DecodedFrom(stream, at);
+          const std::size_t known = KnownBytes(recovered);
+          const double after = known > before ? static_cast<double>(known - before) /
+                                                    static_cast<double>(content.size() - before)
+                                              : 0.0;
+          share += after;
+          ++cases;
+          // A stored stream loses nothing but the damage.
+          if (shape.level == 0) {
+            EXPECT_GT(after, 0.9);
+          }
+        }
+      }
+    }
+  }
+  // Over the table, most of what lies after the damage comes back.
+  EXPECT_GT(share / cases, 0.6);
+}
+
+TEST(ResyncInflate, HostileInputEndsAndStaysWithinItsLimit) {
+  std::mt19937 rng(7);
+  std::string random(200000, '\0');
+  for (char& c : random) c = static_cast<char>(rng() & 0xFF);
+  // Fixed-code headers over and over: each decodes a few symbols of printable text.
+  std::string headers;
+  while (headers.size() < 200000) headers += "\x02\x41\x42\x43";
+  // Stored headers whose lengths agree, each followed by too few bytes.
+  std::string stored;
+  while (stored.size() < 200000) stored += std::string("\x00\x10\x00\xEF\xFF", 5) + "abc";
+  const std::string markup = Deflate(WordMarkup(200, 8), 6);
+  for (const std::string& input : {random, headers, stored, markup + random}) {
+    unz::ResyncResult r;
+    unz::ResyncInflate({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()}, 100000,
+                       r);
+    EXPECT_LE(r.bytes.size(), 100000u);
+  }
+}
+
+TEST(ContentCheck, MarkupRulesAndWhatUnknownBytesLeaveOpen) {
+  const struct {
+    const char* bytes;
+    bool lost_first;  // unknown bytes come before them
+    bool good;
+  } cases[] = {
+      {"<a x=\"1\" y='2'><b/>text &amp; more &#169;<!-- c --><?pi x?><![CDATA[<]]></a>", false,
+       true},
+      {"<a></b>", false, false},                        // closes what is not open
+      {"<a x=1>", false, false},                        // unquoted value
+      {"<a>x > y</a>", false, false},                   // a bare '>' in text
+      {"<a>&amp</a>", false, false},                    // entity not closed
+      {"<a x=\"1\"y=\"2\">", false, false},             // no blank between attributes
+      {"<a>\x01</a>", false, false},                    // control byte
+      {"<a>\xC3\x28</a>", false, false},                // broken UTF-8
+      {"</a></b><c>x</c>", true, true},                 // closes elements opened before the gap
+      {"=\"3\"/></a>", true, true},                     // inside a tag
+      {"ue\" x=\"1\">t</a>", true, true},               // inside a value
+      {"rPr><w:t>x</w:t>", true, true},                 // inside a closing tag's name
+      {"/w:p>", true, true},                            // right after '<'
+      {"mp;x</a>", true, true},                         // inside an entity
+      {"w:rsidRnul salonex.C/w:rPr><a>", true, false},  // no place reads this
+      {"<a><b></a>", true, false},  // elements opened after the gap must close in order
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    unz::ContentCheck check;
+    if (c.lost_first) check.Lose();
+    const std::string_view bytes(c.bytes);
+    EXPECT_EQ(check.Accept(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+              c.good);
+  }
+}
+
+TEST(MarkupFill, FillsRunsInsideTagsThatTheirNeighboursSettle) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i)
+    bytes +=
+        "<w:r><w:rPr><w:sz w:val=\"22\"/></w:rPr><w:t>word" + std::to_string(i) + "</w:t></w:r>";
+  std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+  std::vector<std::uint8_t> unknown(data.size(), 0);
+  const auto hide = [&](std::size_t at, std::size_t length) {
+    for (std::size_t i = at; i < at + length; ++i) unknown[i] = 1;
+  };
+  const std::size_t third = bytes.find("<w:r>", bytes.find("word1"));
+  const std::size_t in_tag = bytes.find("w:val", third);  // markup: settled by the other three
+  const std::size_t in_text = bytes.find("word2") + 1;    // text: never filled
+  hide(in_tag, 5);
+  hide(in_text, 3);
+  EXPECT_EQ(unz::FillMarkupFromContext(data, unknown), 5u);
+  EXPECT_EQ(std::string(data.begin(), data.end()).substr(in_tag, 5), "w:val");
+  EXPECT_EQ(unknown[in_text], 1);
+
+  // Neighbours that occur with different bytes between them settle nothing.
+  std::string mixed = bytes;
+  mixed.replace(mixed.find("\"22\""), 4, "\"24\"");
+  std::vector<std::uint8_t> again(mixed.begin(), mixed.end());
+  std::vector<std::uint8_t> flags(again.size(), 0);
+  const std::size_t value = mixed.find("\"22\"", third) + 1;
+  for (std::size_t i = value; i < value + 2; ++i) flags[i] = 1;
+  EXPECT_EQ(unz::FillMarkupFromContext(again, flags), 0u);
+}
+
+// Through the engine: the part is written again with what the careful decoder brought back, and
+// the gap and the CRC that cannot match are both reported; a test run reports the same.
+TEST(EngineResync, DamagedPartIsRecoveredPastItsDamageAndTheGapReported) {
+  const std::string content = WordMarkup(800, 9);
+  const std::string name = "word/document.xml";
+  for (const bool test_run : {false, true}) {
+    SCOPED_TRACE(test_run ? "test run" : "extraction");
+    test_support::ZipEntrySpec spec;
+    spec.name = name;
+    spec.data = content;
+    test_support::BuiltZip built = test_support::BuildZip({spec});
+    const std::size_t data_start = built.local_header_offsets[0] + 30 + name.size();
+    const std::size_t compressed = built.central_directory_offset - data_start;
+    for (std::size_t i = compressed / 2; i < compressed / 2 + 16; ++i)
+      built.bytes[data_start + i] = static_cast<char>(built.bytes[data_start + i] ^ 0xA7);
+    engine_test::EngineHarness h;
+    h.test = test_run;
+    EXPECT_EQ(h.Run(built.bytes), 1);
+    const auto faults = h.Messages(true);
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_EQ(faults[0].code, unz::kErrDamaged);
+    EXPECT_NE(faults[0].text.find("decoding went on after"), std::string::npos) << faults[0].text;
+    EXPECT_EQ(faults[1].code, unz::kErrCrc);
+    if (test_run) continue;
+    const std::string out = h.Out(name);
+    EXPECT_TRUE(Faithful(out, content));
+    EXPECT_NE(out.find(kMarker), std::string::npos);
+    // Most of the second half is back.
+    EXPECT_GT(KnownBytes(out), content.size() * 3 / 4);
+  }
+}
+
+}  // namespace

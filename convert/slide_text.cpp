@@ -81,6 +81,9 @@ void WriteSlidePartText(TXmlParser& scanner, platform::IConsole& console, std::s
   // slide does not hold. They stay on the paragraph's one line, a blank between them.
   bool after_break = false;
   while (scanner.Scan()) {
+    // Lost bytes may have held a paragraph's end or a break: the marker keeps the runs on either
+    // side apart.
+    if (scanner.CurTagLostBytes()) pending.append(platform::kUnknownBytesMarker);
     switch (scanner.CurPartType()) {
       case XmlPart::kStartTag:
       case XmlPart::kEmptyElementTag:
@@ -106,6 +109,10 @@ void WriteSlidePartText(TXmlParser& scanner, platform::IConsole& console, std::s
             after_break = false;
           }
           pending.append(text);
+        } else if (scanner.CurContent().find(platform::kUnknownBytesMarker) !=
+                   std::string_view::npos) {
+          // Lost bytes between runs, likewise.
+          pending.append(platform::kUnknownBytesMarker);
         }
         break;
       default:

@@ -6,6 +6,7 @@
 #include "convert/convert_context.h"
 #include "convert/text_output.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace convert {
 namespace {
@@ -36,6 +37,14 @@ void WriteWordDocumentText(TXmlParser& scanner, platform::IConsole& console) {
   scanner.StartScan();
   scanner.SetNormalize(false);
   while (scanner.Scan()) {
+    if (scanner.CurTagLostBytes()) {
+      // Lost bytes may have held a paragraph's end or a break: the runs on either side are kept
+      // apart by the marker, never joined into words.
+      console.Write(platform::kUnknownBytesMarker);
+      at_start = false;
+      text_since_paragraph = true;
+      extra_blank_written = false;
+    }
     switch (scanner.CurPartType()) {
       case XmlPart::kStartTag:
       case XmlPart::kEmptyElementTag: {
@@ -70,6 +79,12 @@ void WriteWordDocumentText(TXmlParser& scanner, platform::IConsole& console) {
         if (scanner.CurName() == "w:t" && text.find("\r\n") == std::string_view::npos) {
           if (!indent.empty()) console.Write(indent);
           if (!text.empty()) console.Write(text);
+          at_start = false;
+          text_since_paragraph = true;
+          extra_blank_written = false;
+        } else if (text.find(platform::kUnknownBytesMarker) != std::string_view::npos) {
+          // Lost bytes between runs, likewise.
+          console.Write(platform::kUnknownBytesMarker);
           at_start = false;
           text_since_paragraph = true;
           extra_blank_written = false;

@@ -32,6 +32,8 @@ namespace cc = xml_char_class;
 
 constexpr std::string_view kCommentOpen = "<!--";
 constexpr std::string_view kCDataOpen = "<![CDATA[";
+// The first byte of the marker of lost bytes: looked for before the marker itself.
+constexpr int kMarkerLead = 0xEF;
 // Lists up to this size are sorted in place without a temporary buffer.
 constexpr std::size_t kInsertionSortLimit = 32;
 
@@ -202,6 +204,12 @@ bool TXmlParser::Scan() {
     }
     if (text && part_ == XmlPart::kNone) continue;  // whitespace skipped by normalisation
     part_offset_ = window_.HeldOffset() + start;
+    tag_lost_bytes_ = false;
+    if (!text) {
+      const std::string_view tag(window_.data() + start, cursor_ - start);
+      tag_lost_bytes_ = std::memchr(tag.data(), kMarkerLead, tag.size()) != nullptr &&
+                        tag.find(platform::kUnknownBytesMarker) != std::string_view::npos;
+    }
     return true;
   }
   part_ = XmlPart::kNone;
@@ -224,8 +232,31 @@ void TXmlParser::ScanText() {
       return;
     }
   }
+  // Rare, so the common text pays one search.
+  if (raw.find(platform::kUnknownBytesMarker) != std::string_view::npos) raw = DropTagTails(raw);
   content_ = Deliver(raw, true);
   part_ = XmlPart::kText;
+}
+
+std::string_view TXmlParser::DropTagTails(std::string_view raw) {
+  constexpr std::string_view marker = platform::kUnknownBytesMarker;
+  recovered_.clear();
+  std::size_t at = 0;
+  while (at < raw.size()) {
+    const std::size_t found = raw.find(marker, at);
+    if (found == std::string_view::npos) {
+      recovered_.append(raw.substr(at));
+      break;
+    }
+    recovered_.append(raw.substr(at, found + marker.size() - at));
+    at = found + marker.size();
+    // Up to the next marker, a '>' ends the tail of a tag whose start was lost: not text.
+    const std::size_t next = raw.find(marker, at);
+    const std::size_t close =
+        raw.substr(at, next == std::string_view::npos ? next : next - at).rfind('>');
+    if (close != std::string_view::npos) at += close + 1;
+  }
+  return recovered_;
 }
 
 std::string_view TXmlParser::Deliver(std::string_view raw, bool references) {

@@ -68,6 +68,10 @@ class TXmlParser {
     return translation_ == Translation::kNone && !window_.Converted();
   }
   std::string_view CurName() const { return name_; }
+  // The current tag holds the marker of lost bytes (platform::kUnknownBytesMarker): in a part
+  // recovered past damage, the tags and text that the lost bytes held are not known, so the text
+  // on either side of this tag must not be joined.
+  bool CurTagLostBytes() const { return tag_lost_bytes_; }
   std::string_view CurContent() const { return content_; }
   const std::vector<TNameValuePair>& CurAttr() const;       // kept in name order
   std::string_view AttrValue(std::string_view name) const;  // empty when absent
@@ -96,6 +100,9 @@ class TXmlParser {
   void ScanDocumentType(std::size_t from);
   std::size_t ReadAttributes(std::size_t at, bool& empty_element);
   void ReadDeclaredEncoding(std::string_view content);
+  // Text of a part recovered past damage, where a marker stands for lost bytes: what follows a
+  // marker up to a '>' is the rest of a tag whose start was lost, and is left out.
+  std::string_view DropTagTails(std::string_view raw);
   // Text or CDATA bytes as delivered: references replaced when `references` is set.
   std::string_view Deliver(std::string_view raw, bool references);
   // Appends `raw` to `out` with references replaced (when `references`), tabs, CR and LF made
@@ -111,9 +118,11 @@ class TXmlParser {
   Translation translation_ = Translation::kNone;
   XmlPart part_ = XmlPart::kNone;
   std::uint64_t part_offset_ = 0;
+  bool tag_lost_bytes_ = false;
   std::string_view name_;
   std::string_view content_;
   std::string scratch_;       // text with references replaced
+  std::string recovered_;     // text with the tails of lost tags left out
   std::string kept_name_;     // the current name, once its bytes are let go
   std::string kept_content_;  // the current content, likewise
   mutable std::vector<TNameValuePair> attributes_;

@@ -18,6 +18,9 @@ bool HasUtf16Mark(std::string_view bytes);
 // Text written in UTF-16 behind its byte-order mark, as UTF-8 without the mark. Unpaired
 // surrogates become U+FFFD; an odd last byte is dropped.
 std::string Utf16ToUtf8(std::string_view bytes);
+// U+FFFD in UTF-8. In recovered content it stands for a run of bytes that were lost: readers of
+// the content show it, and never join the text on either side of it.
+inline constexpr std::string_view kUnknownBytesMarker = "\xEF\xBF\xBD";
 // Converts names written in code page 437 (DOS "OEM" names in archives) to UTF-8.
 std::string Cp437ToUtf8(std::string_view text);
 // A name as shown in a message: control bytes (below 0x20, and 0x7F) in caret form ("^[" for

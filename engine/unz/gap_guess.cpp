@@ -87,8 +87,8 @@ void Materialise(std::span<const std::uint8_t> known, std::span<const std::uint8
 }  // namespace
 
 GapGuess GuessGapLength(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
-                        std::span<const TrialByte> trial, std::uint32_t max_length,
-                        const ContentJudge& judge) {
+                        std::span<const TrialByte> trial, std::size_t doubted,
+                        std::uint32_t max_length, const ContentJudge& judge) {
   GapGuess guess;
   if (known.size() < 4 || trial.size() < 4) return guess;
   const GramSet grams(known, unknown);
@@ -162,6 +162,8 @@ GapGuess GuessGapLength(std::span<const std::uint8_t> known, std::span<const std
   std::size_t furthest = 0;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     Materialise(known, unknown, trial, candidates[i], bytes, flags);
+    std::fill(flags.begin(),
+              flags.begin() + static_cast<std::ptrdiff_t>(std::min(doubted, flags.size())), 1);
     reach[i] = judge(bytes, flags);
     furthest = std::max(furthest, reach[i]);
   }

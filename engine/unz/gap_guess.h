@@ -30,11 +30,11 @@ using ContentJudge = std::function<std::size_t(std::span<const std::uint8_t> byt
                                                std::span<const std::uint8_t> unknown)>;
 
 // `known` and `unknown` are the bytes before the gap (one flag per byte); `trial` the bytes
-// decoded after it. Lengths from 1 to `max_length` are weighed by their joins; the best of them
-// are then read whole by `judge`, and only those under which the trial reads furthest as
-// content remain.
+// decoded after it, of which the first `doubted` are taken as unknown when read as content.
+// Lengths from 1 to `max_length` are weighed by their joins; the best of them are then read whole
+// by `judge`, and only those under which the trial reads furthest as content remain.
 GapGuess GuessGapLength(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
-                        std::span<const TrialByte> trial, std::uint32_t max_length,
-                        const ContentJudge& judge);
+                        std::span<const TrialByte> trial, std::size_t doubted,
+                        std::uint32_t max_length, const ContentJudge& judge);
 
 }  // namespace unz

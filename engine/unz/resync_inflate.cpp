@@ -10,6 +10,7 @@
 #include "engine/unz/content_check.h"
 #include "engine/unz/gap_guess.h"
 #include "engine/unz/markup_fill.h"
+#include "platform/text.h"
 
 namespace unz {
 namespace {
@@ -323,18 +324,32 @@ struct NoOutput {
 // The bytes after a restart, with copies from before it kept as distances back (gap_guess.h).
 struct TrialOutput {
   std::vector<TrialByte> bytes;
-  void Literal(std::uint8_t byte) { bytes.push_back(byte); }
+  // The same with the output of the first symbols unknown, as the decoding proper takes it:
+  // out-of-step symbols there would count against the right gap length. Right after a restart
+  // the copies that tell the gap's length are the most, though, so both are weighed.
+  std::vector<TrialByte> masked;
+  std::size_t doubted = 0;  // how many of the first bytes are masked
+  int doubted_symbols = 0;
+  void Literal(std::uint8_t byte) {
+    bytes.push_back(byte);
+    masked.push_back(doubted_symbols > 0 ? kDoubted : byte);
+  }
   void Bytes(const std::uint8_t* data, std::uint32_t n) {
-    bytes.insert(bytes.end(), data, data + n);
+    for (std::uint32_t i = 0; i < n; ++i) Literal(data[i]);
   }
   bool Copy(std::uint32_t length, std::uint32_t distance) {
     for (std::uint32_t k = 0; k < length; ++k) {
       const std::size_t at = bytes.size();
-      bytes.push_back(distance <= at ? bytes[at - distance]
-                                     : TrialFromGap(distance - static_cast<std::uint32_t>(at)));
+      const TrialByte from_gap = TrialFromGap(distance - static_cast<std::uint32_t>(at));
+      bytes.push_back(distance <= at ? bytes[at - distance] : from_gap);
+      masked.push_back(doubted_symbols > 0 ? kDoubted
+                       : distance <= at    ? masked[at - distance]
+                                           : from_gap);
     }
     return true;
   }
+  // Reaches back further than any gap: unknown under every length.
+  static constexpr TrialByte kDoubted = TrialFromGap(0x7FFFFFF0u);
 };
 
 struct Gap {
@@ -515,7 +530,8 @@ bool Recovery::Run(ResyncResult& result) {
       result.bytes.push_back(out_[at++]);
       continue;
     }
-    result.bytes.insert(result.bytes.end(), kUnknownMarker, kUnknownMarker + 3);
+    result.bytes.insert(result.bytes.end(), platform::kUnknownBytesMarker.begin(),
+                        platform::kUnknownBytesMarker.end());
     while (at < out_.size() && unknown_[at] != 0) ++at;
   }
   if (result.bytes.size() > limit_) result.bytes.resize(static_cast<std::size_t>(limit_));
@@ -663,7 +679,9 @@ bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& g
       }
       return bytes.size();
     };
-    guess = GuessGapLength(out_, unknown_, trial.bytes, kNoGuess, judge);
+    guess = GuessGapLength(out_, unknown_, trial.masked, trial.doubted, kNoGuess, judge);
+    if (!guess.found)
+      guess = GuessGapLength(out_, unknown_, trial.bytes, trial.doubted, kNoGuess, judge);
     budget_ -= static_cast<std::int64_t>(trial.bytes.size());
   }
   return guess.found || solid >= kSolidEvidence || EndsSoundly(restart);
@@ -759,6 +777,9 @@ bool Recovery::SearchHeader(std::uint64_t from, Cursor& restart, TrialOutput& tr
 // there must be enough of them to mean something. `solid` counts those in long stretches.
 bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t& solid) {
   trial.bytes.clear();
+  trial.masked.clear();
+  trial.doubted = 0;
+  trial.doubted_symbols = kDoubtedAfterRestart;
   Cursor cursor = start;
   ContentCheck check;
   check.Lose();
@@ -771,6 +792,8 @@ bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t&
        trial.bytes.size() < kTrialBytes && symbols < kTrialSymbols && !ended; ++symbols) {
     if (--budget_ < 0) return false;
     const Step step = DecodeStep(bits_, cursor, trial);
+    if (trial.doubted_symbols > 0 && --trial.doubted_symbols == 0)
+      trial.doubted = trial.bytes.size();
     if (step == Step::kFault) {
       if (bits_.size() - cursor.bit >= 64) return false;
       ended = true;  // cut off: judged on what came before
@@ -796,6 +819,7 @@ bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t&
     }
   }
   if (run >= kSolidRun) solid += run;
+  if (trial.doubted_symbols > 0) trial.doubted = trial.bytes.size();
   return known >= kMinKnown;
 }
 

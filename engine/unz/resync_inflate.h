@@ -12,15 +12,13 @@
 
 namespace unz {
 
-// U+FFFD in UTF-8: stands for each run of bytes that are not known.
-inline constexpr std::uint8_t kUnknownMarker[3] = {0xEF, 0xBF, 0xBD};
-
 struct ResyncResult {
-  std::vector<std::uint8_t> bytes;  // the recovered content, markers in place of unknown runs
-  std::uint32_t gaps = 0;           // places where decoding started again
-  std::uint64_t first_gap_at = 0;   // offset in the compressed data of the first skipped byte
-  std::uint64_t skipped = 0;        // compressed bytes skipped over all gaps
-  bool ended = false;               // decoding reached the end of the stream's last block
+  // The recovered content, platform::kUnknownBytesMarker in place of each run of unknown bytes.
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t gaps = 0;          // places where decoding started again
+  std::uint64_t first_gap_at = 0;  // offset in the compressed data of the first skipped byte
+  std::uint64_t skipped = 0;       // compressed bytes skipped over all gaps
+  bool ended = false;              // decoding reached the end of the stream's last block
 };
 
 // Decodes `data` whole. False, with nothing done, when the content is of no kind that can be

@@ -15,12 +15,13 @@
 #include "engine/unz/markup_fill.h"
 #include "engine/unz/messages.h"
 #include "engine/unz/resync_inflate.h"
+#include "platform/text.h"
 #include "tests/engine/engine_harness.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
 
-const std::string kMarker(reinterpret_cast<const char*>(unz::kUnknownMarker), 3);
+const std::string kMarker(platform::kUnknownBytesMarker);
 
 std::string Deflate(std::string_view data, int level, int strategy = Z_DEFAULT_STRATEGY) {
   z_stream z{};

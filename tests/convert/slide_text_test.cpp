@@ -163,6 +163,15 @@ const SlideCase kSlideCases[] = {
      "\r\n<\xE2\x98\xBA&amp;\r\n"},
     {"other text is not printed", "<a:p>loose<a:r><a:rPr>x</a:rPr></a:r></a:p>", "\r\n"},
     {"a:p end tags do nothing", "<a:p></a:p><a:p></a:p>", "\r\n\r\n"},
+    // Parts recovered past damage: the marker stands for lost bytes and keeps runs apart.
+    {"a marker between runs keeps them apart",
+     "<a:p><a:r><a:t>ab</a:t></a:r>\xEF\xBF\xBD<a:r><a:t>cd</a:t></a:r></a:p>",
+     "\r\nab\xEF\xBF\xBD"
+     "cd\r\n"},
+    {"a tag holding a marker keeps the runs apart",
+     "<a:p><a:r><a:t>ab</a:t></a:r><a:x\xEF\xBF\xBD/><a:r><a:t>cd</a:t></a:r></a:p>",
+     "\r\nab\xEF\xBF\xBD"
+     "cd\r\n"},
 };
 
 TEST_F(SlideTextTest, SlideCases) {

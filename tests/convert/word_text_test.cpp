@@ -164,6 +164,25 @@ const BodyCase kBodyCases[] = {
     {"names are case-sensitive", "<W:P><w:r><w:T>x</w:T></w:r></W:P>", ""},
     {"a comment changes nothing", "<w:p><w:r><w:t>a<!-- c -->b</w:t></w:r></w:p>", "\r\nab"},
     {"a PI names its target", "<w:p><w:r><w:t>a<?pi d?>b</w:t></w:r></w:p>", "\r\na"},
+    // Parts recovered past damage: the marker stands for lost bytes.
+    {"a marker in text is printed",
+     Para("ab\xEF\xBF\xBD"
+          "cd"),
+     "\r\nab\xEF\xBF\xBD"
+     "cd"},
+    {"the tail of a tag whose start was lost is not text",
+     "<w:p><w:r><w:t>ab\xEF\xBF\xBD"
+     "d=\"1\"><w:t>cd</w:t></w:r></w:p>",
+     "\r\nab\xEF\xBF\xBD"
+     "cd"},
+    {"a marker between runs keeps them apart",
+     "<w:p><w:r><w:t>ab</w:t></w:r>\xEF\xBF\xBD<w:r><w:t>cd</w:t></w:r></w:p>",
+     "\r\nab\xEF\xBF\xBD"
+     "cd"},
+    {"a tag holding a marker keeps the runs apart",
+     "<w:p><w:r><w:t>ab</w:t></w:r><w:tc\xEF\xBF\xBDp w:x=\"1\"><w:r><w:t>cd</w:t></w:r></w:p>",
+     "\r\nab\xEF\xBF\xBD"
+     "cd"},
 };
 
 TEST_F(WordTextTest, BodyCases) {

@@ -128,10 +128,34 @@ const ScanCase kScanCases[] = {
     {"<a>x<!-", "5[a]{}8[a]{x}2[a]{x}"},
     {"a>b", "8[]{a>b}"},
     {"]]>", "8[]{]]>}"},
+    // The marker of lost bytes: what follows it up to a '>' is a lost tag's tail, not text.
+    {"<a>x\xEF\xBF\xBDy=\"1\">z", "5[a]{}8[a]{x\xEF\xBF\xBDz}"},
+    {"<a>x\xEF\xBF\xBDq>r\xEF\xBF\xBDs", "5[a]{}8[a]{x\xEF\xBF\xBDr\xEF\xBF\xBDs}"},
+    {"<a>x\xEF\xBF\xBD&amp;>", "5[a]{}8[a]{x\xEF\xBF\xBD}"},
 };
 
 TEST(XmlParserScan, PartsOfEachCase) {
   for (const ScanCase& c : kScanCases) EXPECT_EQ(TraceOf(c.input), c.parts) << "input: " << c.input;
+}
+
+// Which tags hold the marker of lost bytes: the text on either side of them is not to be joined.
+TEST(XmlParserScan, TagsHoldingLostBytesAreTold) {
+  const struct {
+    std::string_view input;
+    std::string_view flags;  // one per part
+  } cases[] = {
+      {"<a><b\xEF\xBF\xBD/>x</a>", "0100"},
+      {"<a x=\"\xEF\xBF\xBD\">\xEF\xBF\xBD</a\xEF\xBF\xBD>", "101"},
+      {"<a x=\"\xEF\xBF\">", "0"},  // a byte of the marker alone is no marker
+  };
+  for (const auto& c : cases) {
+    TXmlParser p;
+    p.LoadFromBuffer(c.input);
+    p.SetNormalize(false);
+    std::string flags;
+    while (p.Scan()) flags += p.CurTagLostBytes() ? '1' : '0';
+    EXPECT_EQ(flags, c.flags) << c.input;
+  }
 }
 
 // Attributes as "name=value" in the order the list gives them.

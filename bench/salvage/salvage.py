@@ -35,8 +35,10 @@ W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
 A = "{http://schemas.openxmlformats.org/drawingml/2006/main}"
 S = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 
-DAMAGES = ["intact", "cut50", "cut80", "cut95", "zero_tail", "overwrite16", "overwrite16_part",
-           "dir_count0", "dir_offset", "dir_csize"]
+DAMAGES = ["intact", "cut50", "cut80", "cut95", "zero_tail", "overwrite16", "overwrite16_part25",
+           "overwrite16_part", "overwrite16_part75", "dir_count0", "dir_offset", "dir_csize"]
+# 16 bytes overwritten inside the largest content part's compressed data, at these fractions.
+IN_PART = {"overwrite16_part25": 0.25, "overwrite16_part": 0.50, "overwrite16_part75": 0.75}
 CUTS = {"cut50": 0.50, "cut80": 0.80, "cut95": 0.95}
 TOOLS = ["docsalv", "docx2txt", "pandoc", "xlsx2csv", "openpyxl", "unzip+strip", "bsdtar+strip",
          "7zz+strip", "zip-FF+unzip"]
@@ -55,7 +57,10 @@ OPENPYXL_PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "
 
 
 def Words(text):
-    """Splits on whitespace and punctuation; every tool's text goes through this."""
+    """Splits on whitespace and punctuation; every tool's text goes through this. A token that holds
+    the marker of lost bytes (U+FFFD) claims no word: the bytes it stands for are not known."""
+    if "\ufffd" in text:
+        text = " ".join(t for t in text.split() if "\ufffd" not in t)
     return collections.Counter(re.findall(r"[^\W_]+", text))
 
 
@@ -442,16 +447,40 @@ def LargestContentPart(data, doc_kind):
     return max(content or records, key=lambda r: r[2])
 
 
+def InPartOffset(data, doc_kind, fraction):
+    """The file offset at `fraction` of the largest content part's compressed data."""
+    central, local, csize, _ = LargestContentPart(data, doc_kind)
+    name_length, extra_length = struct.unpack_from("<HH", data, local + 26)
+    return local + 30 + name_length + extra_length + int(csize * fraction)
+
+
+def WordsAfterDamage(intact_path, data, doc_kind, fraction, ref):
+    """The reference words that lie after the damage point of an in-part overwrite: the words of
+    the whole document less those of the damaged part's prefix that inflates from the bytes before
+    the damage, and of the other parts."""
+    records, _ = CentralRecords(data)
+    central, local, csize, name = LargestContentPart(data, doc_kind)
+    name_length, extra_length = struct.unpack_from("<HH", data, local + 26)
+    start = local + 30 + name_length + extra_length
+    method = struct.unpack_from("<H", data, local + 8)[0]
+    stretch = data[start:start + int(csize * fraction)]
+    prefix = zlib.decompressobj(-15).decompress(stretch) if method == 8 else stretch
+    with zipfile.ZipFile(intact_path) as archive:
+        names = ContentParts(archive.namelist(), doc_kind)
+        parts = {n: archive.read(n) for n in names}
+    parts[name] = prefix
+    before = Words(TextOfParts(parts, doc_kind))
+    return ref - before
+
+
 def Damage(data, kind, seed_text, doc_kind):
     n = len(data)
     if kind == "intact":
         return data
-    if kind == "overwrite16_part":
-        central, local, csize, _ = LargestContentPart(data, doc_kind)
-        name_length, extra_length = struct.unpack_from("<HH", data, local + 26)
-        middle = local + 30 + name_length + extra_length + csize // 2
+    if kind in IN_PART:
+        at = InPartOffset(data, doc_kind, IN_PART[kind])
         rng = random.Random(seed_text)
-        return data[:middle] + bytes(rng.randrange(256) for _ in range(16)) + data[middle + 16:]
+        return data[:at] + bytes(rng.randrange(256) for _ in range(16)) + data[at + 16:]
     if kind.startswith("dir_"):
         damaged = bytearray(data)
         records, end = CentralRecords(data)
@@ -721,6 +750,8 @@ def Main():
 
     runner = Runner(bin_dir, scratch, config, args.timeout)
     scores = collections.defaultdict(list)      # (damage, tool, kind) -> shares
+    in_part = collections.defaultdict(list)     # (damage, tool, kind) -> shares of the words after the damage
+    made_up = collections.defaultdict(list)     # (damage, tool, kind) -> words the document does not hold
     survive = collections.defaultdict(list)     # (damage, kind, inside) -> docsalv share of surviving words
     survive_read = collections.defaultdict(list)  # the same, documents whose intact copy it reads whole
     intact_share = {}
@@ -742,9 +773,11 @@ def Main():
             intact = f.read()
         label = os.path.relpath(path, args.corpus) if path.startswith(args.corpus) else os.path.basename(path)
         print("[%d/%d] %s (%d words)" % (number, len(documents), label, sum(ref.values())), flush=True)
+        tool_intact = {}  # each tool's words from the intact copy
         for damage in DAMAGES:
             data = Damage(intact, damage, label + damage, kind)
             row = {"doc": label, "kind": kind, "damage": damage}
+            after = WordsAfterDamage(path, intact, kind, IN_PART[damage], ref) if damage in IN_PART else None
             for tool in tools:
                 runner.failed = []
                 text = runner.Run(tool, kind, data, parts)
@@ -752,9 +785,21 @@ def Main():
                     docsalv_failures.append("%s, %s: %s" % (label, damage, runner.failed[-1][1]))
                 if text == "n/a":
                     continue
-                share = 0.0 if text is None else Share(Words(text), ref)
+                got = Words(text or "")
+                share = 0.0 if text is None else Share(got, ref)
                 scores[damage, tool, kind].append(share)
                 row[tool] = share
+                if damage == "intact":
+                    tool_intact[tool] = got
+                if after is not None and sum(after.values()) > 0:
+                    # Words beyond those before the damage, up to the count after it; words the
+                    # document holds nowhere (nor this tool's reading of the intact copy) are made up.
+                    before = ref - after
+                    back = sum(min(max(0, got.get(w, 0) - before.get(w, 0)), n) for w, n in after.items())
+                    in_part[damage, tool, kind].append(back / sum(after.values()))
+                    known = tool_intact.get(tool, collections.Counter())
+                    invented = sum(n for w, n in got.items() if w not in ref and w not in known)
+                    made_up[damage, tool, kind].append(invented)
                 if tool == "docsalv" and damage == "intact":
                     intact_share[label] = share
                 if tool == "docsalv" and damage in CUTS:
@@ -788,6 +833,27 @@ def Main():
     for kind in kinds:
         report.append(Table("%s (%d documents)" % (kind, count[kind]), DAMAGES, tools,
                             lambda d, t, k=kind: Cell(Mean(scores.get((d, t, k), []))[0])))
+
+    lines = ["### Damage inside a content part: the words after the damage point, and words made up", "",
+             "16 bytes overwritten inside the largest content part's compressed data at a quarter, half and "
+             "three quarters of it. \"after\": mean share of the words that lie after the damage point "
+             "(the words of the part beyond what inflating the bytes before the damage gives) that the tool "
+             "yields beyond those before it. \"made up\": words the tool prints that the intact document "
+             "does not hold (nor the tool's own reading of the intact copy), in all documents, and the "
+             "documents with any. A word holding the marker of lost bytes claims nothing.", "",
+             "| damage | type | tool | documents | all words | after | made up | documents with made-up words |",
+             "|---|---|---|---:|---:|---:|---:|---:|"]
+    for damage in IN_PART:
+        for kind in kinds:
+            for tool in tools:
+                afters = in_part.get((damage, tool, kind), [])
+                if not afters:
+                    continue
+                invented = made_up.get((damage, tool, kind), [])
+                lines.append("| %s | %s | %s | %d | %s | %s | %d | %d |" % (
+                    damage, kind, tool, len(afters), Cell(Mean(scores.get((damage, tool, kind), []))[0]),
+                    Cell(statistics.mean(afters)), sum(invented), sum(1 for v in invented if v > 0)))
+    report.append("\n".join(lines) + "\n")
 
     lines = ["### Cut damage: share of the surviving words that docsalv -t yields", "",
              "Surviving words: the whole content parts before the cut plus what inflating the surviving "

@@ -3,7 +3,7 @@
 // that match the innermost open element, valid UTF-8 and no control bytes.
 #include "engine/unz/content_check.h"
 
-#include <iterator>
+#include <bit>
 
 namespace unz {
 namespace {
@@ -47,33 +47,31 @@ void ContentCheck::Lose() {
   utf8_left_ = 0;
   // Anywhere: each place in the markup where the unknown bytes may have ended is a reading.
   // Names and entities may have begun before them.
-  const State places[] = {State::kText,       State::kEntity,    State::kTagOpen,
-                          State::kName,       State::kCloseName, State::kCloseSpace,
-                          State::kInTag,      State::kAttrName,  State::kAttrEquals,
-                          State::kAttrQuote,  State::kAttrValue, State::kAttrValue,
-                          State::kAfterValue, State::kEmptyEnd};
-  readings_.assign(std::size(places), Reading{});
-  for (std::size_t i = 0; i < readings_.size(); ++i) {
+  constexpr State kPlaces[kReadings] = {State::kText,       State::kEntity,    State::kTagOpen,
+                                        State::kName,       State::kCloseName, State::kCloseSpace,
+                                        State::kInTag,      State::kAttrName,  State::kAttrEquals,
+                                        State::kAttrQuote,  State::kAttrValue, State::kAttrValue,
+                                        State::kAfterValue, State::kEmptyEnd};
+  for (std::size_t i = 0; i < kReadings; ++i) {
     Reading& reading = readings_[i];
-    reading.state = places[i];
+    reading.open.clear();  // keeps its memory: a trial loses its place often
+    reading.state = kPlaces[i];
     reading.lost = true;
+    reading.pushed = false;
+    reading.quote = i == 11 ? '\'' : '"';
     reading.name_hash = 1;  // inside a name: any name character may follow
     reading.entity_length = 1;
-    reading.partial = places[i] == State::kName || places[i] == State::kCloseName;
+    reading.partial = kPlaces[i] == State::kName || kPlaces[i] == State::kCloseName;
   }
-  readings_[10].quote = '"';
-  readings_[11].quote = '\'';
+  alive_ = (1u << kReadings) - 1;
 }
 
 bool ContentCheck::Markup(std::uint8_t c) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < readings_.size(); ++i) {
-    if (!readings_[i].Byte(c)) continue;
-    if (kept != i) readings_[kept] = std::move(readings_[i]);
-    ++kept;
+  for (std::uint32_t left = alive_; left != 0; left &= left - 1) {
+    const int i = std::countr_zero(left);
+    if (!readings_[static_cast<std::size_t>(i)].Byte(c)) alive_ &= ~(1u << i);
   }
-  readings_.resize(kept);
-  return kept > 0;
+  return alive_ != 0;
 }
 
 bool ContentCheck::Utf8(std::uint8_t c) {

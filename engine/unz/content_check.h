@@ -3,6 +3,7 @@
 // step a few symbols later, with references pointing at the wrong bytes); this check is what
 // notices, from the output, that decoding has gone astray.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -58,8 +59,10 @@ class ContentCheck {
   bool Markup(std::uint8_t c);
 
   // After unknown bytes the place in the markup is not known: each place it may be is read on
-  // until one alone is left or none is.
-  std::vector<Reading> readings_{Reading{}};
+  // until one alone is left or none is. Before any, the one reading starts in text.
+  static constexpr std::size_t kReadings = 14;
+  std::array<Reading, kReadings> readings_{};
+  std::uint32_t alive_ = 1;  // a bit per reading still possible
   std::uint8_t utf8_left_ = 0;
   std::uint8_t utf8_lead_ = 0;
   bool failed_ = false;

@@ -1,6 +1,7 @@
 // One pass finds the candidate runs and groups those with the same neighbours; one scan of the
 // known bytes with a rolling hash of the left neighbours finds where else they occur. A group is
-// filled only when at least two other places agree and none disagrees. Filled bytes may complete
+// filled only when at least three other places agree, none disagrees, and those whose bytes are
+// unknown too are fewer than those that agree. Filled bytes may complete
 // the neighbours of other runs, so a few passes are made.
 #include "engine/unz/markup_fill.h"
 
@@ -13,7 +14,7 @@ namespace {
 constexpr std::size_t kSide = 12;       // neighbour bytes on each side that must match
 constexpr std::size_t kMaxRun = 256;    // longer runs are not guessed at
 constexpr std::size_t kTagLook = 1024;  // how far back the tag a run sits in may begin
-constexpr int kMinAgreeing = 2;
+constexpr int kMinAgreeing = 3;
 constexpr int kPasses = 3;
 constexpr std::uint64_t kBase = 0x100000001b3ull;
 
@@ -24,6 +25,7 @@ struct Group {
   std::vector<std::size_t> runs;
   std::size_t filler = 0;  // where the agreeing bytes are
   int agreeing = 0;
+  int hidden = 0;  // places with the same neighbours whose bytes between are not known either
   bool disagreed = false;
 };
 
@@ -39,14 +41,17 @@ std::uint64_t HashOf(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   return hash;
 }
 
-// Inside a tag: the nearest bracket before the run opens one, and the run would not reach past
-// that tag into text.
+// Inside a tag and outside its attribute values: the nearest bracket before the run opens a tag,
+// and the quotes since then are paired. Values (a size, a cell's reference or type) differ from
+// one place to the next with the same neighbours, so none is ever filled.
 bool InsideTag(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& unknown,
                std::size_t at) {
+  int quotes = 0;
   for (std::size_t k = 1; k <= kTagLook && k <= at; ++k) {
     const std::size_t q = at - k;
     if (unknown[q] != 0 || bytes[q] == '>') return false;
-    if (bytes[q] == '<') return true;
+    if (bytes[q] == '"' || bytes[q] == '\'') ++quotes;
+    if (bytes[q] == '<') return quotes % 2 == 0;
   }
   return false;
 }
@@ -132,7 +137,10 @@ std::uint64_t OnePass(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t
       const std::size_t fill = p + kSide;
       if (fill + group.length + group.right > n || group.disagreed) continue;
       if (std::memcmp(&bytes[p], &bytes[group.first - kSide], kSide) != 0) continue;
-      if (!AllKnown(unknown, fill, group.length + group.right)) continue;
+      if (!AllKnown(unknown, fill, group.length + group.right)) {
+        ++group.hidden;
+        continue;
+      }
       if (std::memcmp(&bytes[fill + group.length], &bytes[group.first + group.length],
                       group.right) != 0)
         continue;
@@ -148,7 +156,9 @@ std::uint64_t OnePass(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t
 
   std::uint64_t filled = 0;
   for (const Group& group : groups) {
-    if (group.disagreed || group.agreeing < kMinAgreeing ||
+    // The places that agree must be the most of those with the same neighbours: with few of
+    // them known, agreement may be chance.
+    if (group.disagreed || group.agreeing < kMinAgreeing || group.agreeing < group.hidden ||
         !StaysInMarkup(&bytes[group.filler], group.length))
       continue;
     for (const std::size_t run : group.runs) {

@@ -43,12 +43,15 @@ constexpr std::uint32_t kMaxGuesses = 64;
 // the damage, and then fall into step with the stream only some symbols after it. Moving the
 // restart itself on instead would lose the copies that tell the gap's length.
 constexpr int kDoubtedAfterRestart = 48;
+// Without a told gap length nothing checks that the restart's first symbols are in step: more of
+// them are taken as unknown.
+constexpr int kDoubtedWithoutGuess = 512;
 // How far past the point where decoding went astray a restart is looked for: the damage may run
 // on past that point, so the search starts again further on, twice as far each time.
 constexpr std::uint64_t kFirstSkipBits = 128;
 constexpr std::uint64_t kLastSkipBits = std::uint64_t{1} << 16;
 // Symbols tried over the whole stream, per input byte: keeps the search linear on any input.
-constexpr std::int64_t kBudgetPerByte = 64;
+constexpr std::int64_t kBudgetPerByte = 16;
 constexpr std::size_t kRing = 16384;
 // Stored bytes are handed out in pieces this small, so that a piece that goes astray is skipped
 // without much around it.
@@ -235,8 +238,10 @@ bool ReadDynamicCodes(const Bits& bits, std::uint64_t& at, Codes& codes) {
          Build(lengths + literals, distances, codes.distance, Incomplete::kSingleCode);
 }
 
-// Reads the block header at the cursor; false when none can start there.
-bool ReadHeader(const Bits& bits, Cursor& cursor) {
+// Reads the block header at the cursor; false when none can start there. A dynamic block's codes
+// are read into `scratch` and kept only when they are sound: the search tries headers at every
+// bit.
+bool ReadHeader(const Bits& bits, Cursor& cursor, Codes& scratch) {
   std::uint32_t head;
   if (!bits.Take(cursor.bit, 3, head)) return false;
   cursor.final = (head & 1) != 0;
@@ -255,9 +260,8 @@ bool ReadHeader(const Bits& bits, Cursor& cursor) {
       cursor.in = Cursor::In::kCoded;
       return true;
     case 2: {
-      auto codes = std::make_shared<Codes>();
-      if (!ReadDynamicCodes(bits, cursor.bit, *codes)) return false;
-      cursor.codes = std::move(codes);
+      if (!ReadDynamicCodes(bits, cursor.bit, scratch)) return false;
+      cursor.codes = std::make_shared<const Codes>(scratch);
       cursor.in = Cursor::In::kCoded;
       return true;
     }
@@ -271,10 +275,10 @@ enum class Step { kSymbol, kBlockEnd, kStreamEnd, kFault };
 // One step: a header, a symbol, or a piece of a stored block. The emitter takes literal bytes
 // and copies; a copy it refuses is a fault.
 template <class Emit>
-Step DecodeStep(const Bits& bits, Cursor& cursor, Emit& emit) {
+Step DecodeStep(const Bits& bits, Cursor& cursor, Emit& emit, Codes& scratch) {
   switch (cursor.in) {
     case Cursor::In::kHeader:
-      return ReadHeader(bits, cursor) ? Step::kSymbol : Step::kFault;
+      return ReadHeader(bits, cursor, scratch) ? Step::kSymbol : Step::kFault;
     case Cursor::In::kStored: {
       if (cursor.stored_left == 0) {
         cursor.in = Cursor::In::kHeader;
@@ -401,7 +405,7 @@ class Recovery {
   Event DecodeOn(Cursor& cursor);
   bool DecideKind();
   bool CheckNewBytes();
-  bool Restart(Cursor& cursor, bool cut);
+  bool Restart(Cursor& cursor, bool keep_when_none);
   bool Converge(const Cursor& at_event, std::uint64_t from, Cursor& restart);
   std::uint64_t PastFill(std::uint64_t bit) const;
   std::uint64_t FillStart(std::uint64_t bit) const;
@@ -428,6 +432,10 @@ class Recovery {
   std::uint64_t event_bit_ = 0;
   std::size_t event_out_ = 0;
   std::uint32_t guesses_ = 0;
+  std::size_t known_end_ = 0;  // while a restart is looked for: the output bytes kept before it
+  Codes scratch_;              // dynamic codes as a header is read
+  ContentCheck trial_check_;   // the checks of trials and guesses, their memory kept
+  ContentCheck judge_check_;
   std::uint64_t first_gap_at_ = 0;
   std::uint64_t skipped_ = 0;
 };
@@ -486,7 +494,7 @@ Recovery::Event Recovery::DecodeOn(Cursor& cursor) {
     if (out_.size() - unknown_count_ > limit_) return Event::kFull;
     const Mark mark{out_.size(), cursor.bit};
     ring_[ring_next_++ % kRing] = mark;
-    const Step step = DecodeStep(bits_, cursor, *this);
+    const Step step = DecodeStep(bits_, cursor, *this, scratch_);
     if (doubted_symbols_ > 0) --doubted_symbols_;
     if (step == Step::kFault) {
       event_bit_ = mark.bit;
@@ -509,19 +517,24 @@ bool Recovery::Run(ResyncResult& result) {
     if (event == Event::kFull) break;
     if (!DecideKind()) return false;
     if (event == Event::kEnd) {
-      // A last block's end read after a gap is not believed while data follow it.
-      if (gaps_.empty() || bits_.size() - cursor.bit < 64) {
+      if (bits_.size() - cursor.bit < 64) {
         result.ended = true;
         break;
       }
+      // Data follow the last block's end: damage may have made it up. The block may go on past
+      // it; if nothing sound follows, the end stands and so does everything before it.
       event_bit_ = cursor.bit;
       event_out_ = out_.size();
-      if (!Restart(cursor, false)) break;
+      if (cursor.codes) cursor.in = Cursor::In::kCoded;
+      if (!Restart(cursor, true)) {
+        result.ended = true;
+        break;
+      }
       continue;
     }
     // A fault in the last bytes is where the data were cut off, not damage to cut back from.
     if (event == Event::kFault && bits_.size() - event_bit_ < 64) break;
-    if (!Restart(cursor, true)) break;
+    if (!Restart(cursor, false)) break;
   }
   if (!gaps_.empty()) FillMarkupFromContext(out_, unknown_);
   result.bytes.clear();
@@ -541,33 +554,28 @@ bool Recovery::Run(ResyncResult& result) {
   return true;
 }
 
-bool Recovery::Restart(Cursor& cursor, bool cut) {
-  std::size_t keep = out_.size();
-  if (cut) {
-    // Back past the doubted bytes, to the end of a tag, not into the bytes
-    // before the last gap, which were checked with their own.
-    keep = event_out_ > segment_start_ + kCutMargin ? event_out_ - kCutMargin : segment_start_;
-    // Stray decoding from a run of zeros can read as content for long: all that came from the
-    // run goes.
-    const std::uint64_t fill = FillStart(event_bit_);
-    for (std::size_t i = 0; fill < event_bit_ && i < kRing && i < ring_next_; ++i) {
-      const Mark& mark = ring_[(ring_next_ - 1 - i) % kRing];
-      if (mark.bit > fill) continue;
-      keep = std::max(segment_start_, std::min(keep, mark.out));
-      break;
-    }
-    while (keep > segment_start_ && !(out_[keep - 1] == '>' && unknown_[keep - 1] == 0)) --keep;
+bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
+  // Back past the doubted bytes, to the end of a tag, not into the bytes before the last gap,
+  // which were checked with their own.
+  std::size_t keep =
+      event_out_ > segment_start_ + kCutMargin ? event_out_ - kCutMargin : segment_start_;
+  // Stray decoding from a run of zeros can read as content for long: all that came from the run
+  // goes.
+  const std::uint64_t fill = FillStart(event_bit_);
+  for (std::size_t i = 0; fill < event_bit_ && i < kRing && i < ring_next_; ++i) {
+    const Mark& mark = ring_[(ring_next_ - 1 - i) % kRing];
+    if (mark.bit > fill) continue;
+    keep = std::max(segment_start_, std::min(keep, mark.out));
+    break;
   }
+  while (keep > segment_start_ && !(out_[keep - 1] == '>' && unknown_[keep - 1] == 0)) --keep;
   std::uint64_t skip_from = event_bit_;
   for (std::size_t i = 0; i < kRing && i < ring_next_; ++i) {
     const Mark& mark = ring_[(ring_next_ - 1 - i) % kRing];
     skip_from = mark.bit;
     if (mark.out <= keep) break;
   }
-  for (std::size_t at = keep; at < out_.size(); ++at) unknown_count_ -= unknown_[at];
-  out_.resize(keep);
-  unknown_.resize(keep);
-  checked_ = std::min(checked_, keep);
+  known_end_ = keep;  // what a restart is weighed against
 
   Cursor restart;
   TrialOutput trial;
@@ -578,8 +586,7 @@ bool Recovery::Restart(Cursor& cursor, bool cut) {
     // Stored bytes stand where they are: reading goes on a piece after the one that went astray,
     // or the next that reads as content.
     restart = cursor;
-    for (int piece = 0; cut && !found && piece < kStoredRetries && restart.stored_left > 0;
-         ++piece) {
+    for (int piece = 0; !found && piece < kStoredRetries && restart.stored_left > 0; ++piece) {
       if (restart.bit >= past_fill) found = Acceptable(restart, trial, guess);
       if (found) break;
       const std::uint64_t n = std::min<std::uint64_t>(restart.stored_left, kStoredPiece);
@@ -592,7 +599,12 @@ bool Recovery::Restart(Cursor& cursor, bool cut) {
        skip = skip == 0 ? kFirstSkipBits : skip * 2)
     found = Converge(cursor, past_fill + skip, restart) && Acceptable(restart, trial, guess);
   // After a last block's end that is not believed, a header may follow at once.
-  if (!found) found = SearchHeader(cut ? past_fill + 1 : past_fill, restart, trial, guess);
+  if (!found) found = SearchHeader(past_fill + 1, restart, trial, guess);
+  if (!found && keep_when_none) return false;
+  for (std::size_t at = keep; at < out_.size(); ++at) unknown_count_ -= unknown_[at];
+  out_.resize(keep);
+  unknown_.resize(keep);
+  checked_ = std::min(checked_, keep);
   if (!found) return false;
 
   Gap gap;
@@ -607,7 +619,7 @@ bool Recovery::Restart(Cursor& cursor, bool cut) {
   check_.Lose();
   checked_ = out_.size();
   segment_start_ = out_.size();
-  doubted_symbols_ = kDoubtedAfterRestart;
+  doubted_symbols_ = guess.found ? kDoubtedAfterRestart : kDoubtedWithoutGuess;
   if (gaps_.size() == 1) first_gap_at_ = skip_from / 8;
   skipped_ += (restart.bit > skip_from ? restart.bit - skip_from + 7 : 0) / 8;
   cursor = restart;
@@ -664,11 +676,10 @@ bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& g
   std::size_t solid = 0;
   if (!TrialPasses(restart, trial, solid)) return false;
   guess = GapGuess{};
-  if (guesses_ < kMaxGuesses && budget_ > 0 && !out_.empty()) {
+  if (guesses_ < kMaxGuesses && budget_ > 0 && known_end_ > 0) {
     ++guesses_;
-    const ContentJudge judge = [](std::span<const std::uint8_t> bytes,
-                                  std::span<const std::uint8_t> unknown) {
-      ContentCheck check;
+    const ContentJudge judge = [&check = judge_check_](std::span<const std::uint8_t> bytes,
+                                                       std::span<const std::uint8_t> unknown) {
       check.Lose();
       for (std::size_t at = 0; at < bytes.size(); ++at) {
         if (unknown[at] != 0) {
@@ -679,9 +690,11 @@ bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& g
       }
       return bytes.size();
     };
-    guess = GuessGapLength(out_, unknown_, trial.masked, trial.doubted, kNoGuess, judge);
+    const std::span<const std::uint8_t> known(out_.data(), known_end_);
+    const std::span<const std::uint8_t> unknown(unknown_.data(), known_end_);
+    guess = GuessGapLength(known, unknown, trial.masked, trial.doubted, kNoGuess, judge);
     if (!guess.found)
-      guess = GuessGapLength(out_, unknown_, trial.bytes, trial.doubted, kNoGuess, judge);
+      guess = GuessGapLength(known, unknown, trial.bytes, trial.doubted, kNoGuess, judge);
     budget_ -= static_cast<std::int64_t>(trial.bytes.size());
   }
   return guess.found || solid >= kSolidEvidence || EndsSoundly(restart);
@@ -695,13 +708,13 @@ bool Recovery::EndsSoundly(const Cursor& start) {
   NoOutput none;
   bool next_block = false;
   for (int symbols = 0; budget_ > 0; --budget_) {
-    const Step step = DecodeStep(bits_, cursor, none);
+    const Step step = DecodeStep(bits_, cursor, none, scratch_);
     if (step == Step::kFault) return false;
     // The end of a last block only where the data end.
     if (step == Step::kStreamEnd) return bits_.size() - cursor.bit < 64;
     if (step == Step::kBlockEnd) {
       if (next_block) return true;
-      if (!ReadHeader(bits_, cursor)) return false;
+      if (!ReadHeader(bits_, cursor, scratch_)) return false;
       next_block = true;
       symbols = 0;
       continue;
@@ -750,7 +763,7 @@ bool Recovery::Converge(const Cursor& at_event, std::uint64_t from, Cursor& rest
       paths.erase(paths.begin());
       continue;
     }
-    const Step step = DecodeStep(bits_, behind.cursor, none);
+    const Step step = DecodeStep(bits_, behind.cursor, none, scratch_);
     if (step == Step::kFault)
       paths.erase(paths.begin());
     else if (step == Step::kBlockEnd || step == Step::kStreamEnd)
@@ -765,7 +778,7 @@ bool Recovery::SearchHeader(std::uint64_t from, Cursor& restart, TrialOutput& tr
   for (std::uint64_t bit = from; bit + 3 <= bits_.size() && budget_ > 0; ++bit, --budget_) {
     Cursor candidate;
     candidate.bit = bit;
-    if (!ReadHeader(bits_, candidate) || !Acceptable(candidate, trial, guess)) continue;
+    if (!ReadHeader(bits_, candidate, scratch_) || !Acceptable(candidate, trial, guess)) continue;
     restart = Cursor{};
     restart.bit = bit;
     return true;
@@ -781,7 +794,7 @@ bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t&
   trial.doubted = 0;
   trial.doubted_symbols = kDoubtedAfterRestart;
   Cursor cursor = start;
-  ContentCheck check;
+  ContentCheck& check = trial_check_;
   check.Lose();
   std::size_t checked = 0;
   std::size_t known = 0;
@@ -791,7 +804,7 @@ bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t&
   for (std::size_t symbols = 0;
        trial.bytes.size() < kTrialBytes && symbols < kTrialSymbols && !ended; ++symbols) {
     if (--budget_ < 0) return false;
-    const Step step = DecodeStep(bits_, cursor, trial);
+    const Step step = DecodeStep(bits_, cursor, trial, scratch_);
     if (trial.doubted_symbols > 0 && --trial.doubted_symbols == 0)
       trial.doubted = trial.bytes.size();
     if (step == Step::kFault) {

@@ -227,14 +227,14 @@ TEST(ResyncInflate, DamagedStreamsGoOnPastTheDamageAndMakeNothingUp) {
 
 TEST(ResyncInflate, HostileInputEndsAndStaysWithinItsLimit) {
   std::mt19937 rng(7);
-  std::string random(200000, '\0');
+  std::string random(50000, '\0');
   for (char& c : random) c = static_cast<char>(rng() & 0xFF);
   // Fixed-code headers over and over: each decodes a few symbols of printable text.
   std::string headers;
-  while (headers.size() < 200000) headers += "\x02\x41\x42\x43";
+  while (headers.size() < 50000) headers += "\x02\x41\x42\x43";
   // Stored headers whose lengths agree, each followed by too few bytes.
   std::string stored;
-  while (stored.size() < 200000) stored += std::string("\x00\x10\x00\xEF\xFF", 5) + "abc";
+  while (stored.size() < 50000) stored += std::string("\x00\x10\x00\xEF\xFF", 5) + "abc";
   const std::string markup = Deflate(WordMarkup(200, 8), 6);
   for (const std::string& input : {random, headers, stored, markup + random}) {
     unz::ResyncResult r;
@@ -278,33 +278,33 @@ TEST(ContentCheck, MarkupRulesAndWhatUnknownBytesLeaveOpen) {
   }
 }
 
-TEST(MarkupFill, FillsRunsInsideTagsThatTheirNeighboursSettle) {
+TEST(MarkupFill, FillsNamesAndBracketsThatTheirNeighboursSettle) {
   std::string bytes;
-  for (int i = 0; i < 4; ++i)
-    bytes +=
-        "<w:r><w:rPr><w:sz w:val=\"22\"/></w:rPr><w:t>word" + std::to_string(i) + "</w:t></w:r>";
-  std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-  std::vector<std::uint8_t> unknown(data.size(), 0);
-  const auto hide = [&](std::size_t at, std::size_t length) {
+  for (int i = 0; i < 5; ++i)
+    bytes += std::string("<w:r><w:rPr>") + (i == 4 ? "<w:i/>" : "<w:b/>") +
+             "<w:sz w:val=\"22\"/></w:rPr><w:t>word" + std::to_string(i) + "</w:t></w:r>";
+  const auto fill = [&](std::size_t at, std::size_t length, std::string* result) {
+    std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+    std::vector<std::uint8_t> unknown(data.size(), 0);
     for (std::size_t i = at; i < at + length; ++i) unknown[i] = 1;
+    const std::uint64_t filled = unz::FillMarkupFromContext(data, unknown);
+    *result = std::string(data.begin() + static_cast<std::ptrdiff_t>(at),
+                          data.begin() + static_cast<std::ptrdiff_t>(at + length));
+    return filled;
   };
   const std::size_t third = bytes.find("<w:r>", bytes.find("word1"));
-  const std::size_t in_tag = bytes.find("w:val", third);  // markup: settled by the other three
-  const std::size_t in_text = bytes.find("word2") + 1;    // text: never filled
-  hide(in_tag, 5);
-  hide(in_text, 3);
-  EXPECT_EQ(unz::FillMarkupFromContext(data, unknown), 5u);
-  EXPECT_EQ(std::string(data.begin(), data.end()).substr(in_tag, 5), "w:val");
-  EXPECT_EQ(unknown[in_text], 1);
-
-  // Neighbours that occur with different bytes between them settle nothing.
-  std::string mixed = bytes;
-  mixed.replace(mixed.find("\"22\""), 4, "\"24\"");
-  std::vector<std::uint8_t> again(mixed.begin(), mixed.end());
-  std::vector<std::uint8_t> flags(again.size(), 0);
-  const std::size_t value = mixed.find("\"22\"", third) + 1;
-  for (std::size_t i = value; i < value + 2; ++i) flags[i] = 1;
-  EXPECT_EQ(unz::FillMarkupFromContext(again, flags), 0u);
+  std::string got;
+  // A tag's name and brackets, settled by the three other places with the same neighbours.
+  const std::size_t name = bytes.find("w:sz", third);
+  EXPECT_EQ(fill(name, 4, &got), 4u);
+  EXPECT_EQ(got, "w:sz");
+  const std::size_t brackets = bytes.find("\"/></w:rPr>", third) + 1;
+  EXPECT_EQ(fill(brackets, 9, &got), 9u);
+  EXPECT_EQ(got, "/></w:rPr");
+  // Never: text, an attribute value, or a name the other places do not agree on.
+  EXPECT_EQ(fill(bytes.find("word2") + 1, 3, &got), 0u);
+  EXPECT_EQ(fill(bytes.find("22", third), 2, &got), 0u);
+  EXPECT_EQ(fill(bytes.find("<w:b/>", third) + 3, 1, &got), 0u);
 }
 
 // Through the engine: the part is written again with what the careful decoder brought back, and

@@ -99,3 +99,35 @@ if shutil.which("7zz"):
             start = 30 + name_length + extra_length
             with open(os.path.join("deflate64_seeds", name + ".d64"), "wb") as f:
                 f.write(made[start:start + size])
+
+# Word-like parts whose deflate data are damaged inside (random bytes, zeros, ones), for the
+# decoding that goes on past damage; and the same documents as raw streams for its own target.
+import hashlib, io, random, zipfile
+rng = random.Random(17)
+syllables = ["ka", "lo", "mi", "ne", "ter", "sal", "vo", "ri", "den", "ma"]
+os.makedirs("resync_seeds", exist_ok=True)
+for number, (paragraphs, where, fill) in enumerate(
+        ((150, 0.5, None), (300, 0.3, 0), (150, 0.7, 0xFF), (60, 0.5, None))):
+    document = '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="w"><w:body>'
+    for _ in range(paragraphs):
+        words = " ".join(rng.choice(syllables) + rng.choice(syllables) for _ in range(rng.randint(2, 9)))
+        document += ('<w:p w:rsidR="%08X"><w:r><w:rPr><w:sz w:val="2%d"/></w:rPr><w:t>%s</w:t></w:r></w:p>'
+                     % (rng.getrandbits(32), rng.randrange(5), words))
+    document += "</w:body></w:document>"
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types/>')
+        archive.writestr("word/document.xml", document)
+    made = bytearray(buffer.getvalue())
+    info = zipfile.ZipFile(io.BytesIO(bytes(made))).getinfo("word/document.xml")
+    name_length, extra_length = struct.unpack_from("<HH", made, info.header_offset + 26)
+    start = info.header_offset + 30 + name_length + extra_length
+    at = start + int(info.compress_size * where)
+    for i in range(16):
+        made[at + i] = rng.randrange(256) if fill is None else fill
+    made = bytes(made)
+    with open(os.path.join("seeds", hashlib.sha1(made).hexdigest()), "wb") as f:
+        f.write(made)
+    # The resync target: an even first byte, then the damaged stream as it stands.
+    with open(os.path.join("resync_seeds", "part%d" % number), "wb") as f:
+        f.write(b"\x00" + made[start:start + info.compress_size])

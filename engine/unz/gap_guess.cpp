@@ -15,10 +15,10 @@ constexpr std::size_t kMaxJoins = 512;
 constexpr std::size_t kLearnt = std::size_t{8} << 20;
 constexpr int kMissWeight = 3;
 constexpr std::int32_t kMinHits = 24;
-// At least three hits per miss: joins inside random ids and rare words miss even at the right
+// At least four hits per miss: joins inside random ids and rare words miss even at the right
 // length.
-constexpr std::int32_t kMostlyHits = 3;
-constexpr std::size_t kMaxOthers = 16;
+constexpr std::int32_t kMostlyHits = 4;
+constexpr std::size_t kMaxOthers = 64;
 // The lengths with the best joins that are read whole.
 constexpr std::size_t kJudged = 256;
 
@@ -177,8 +177,8 @@ GapGuess GuessGapLength(std::span<const std::uint8_t> known, std::span<const std
       best = i;
       continue;
     }
-    const std::int32_t margin = std::max<std::int32_t>(2, score[candidates[best]] / 8);
-    if (score[candidates[i]] < score[candidates[best]] - margin) continue;
+    // Any other convincing length that reads as far is a reading too, however its joins scored:
+    // in a part that repeats itself, lengths a repeat apart read alike but for the ids.
     if (guess.others.size() == kMaxOthers) return GapGuess{};  // too many readings: none holds
     guess.others.push_back(candidates[i]);
   }

@@ -22,7 +22,7 @@ constexpr std::uint32_t kMaxMatch = 258;
 constexpr std::uint32_t kNoGuess = kWindow;
 // Output bytes before the point where decoding was seen to go astray that are doubted too: stray
 // decoding can read as content for a while before it breaks a rule.
-constexpr std::size_t kCutMargin = 512;
+constexpr std::size_t kCutMargin = 256;
 // One symbol with its extra bits takes at most 48 bits: one of the paths started within that
 // many bits of a symbol's start is the stream's own.
 constexpr int kConvergePaths = 48;
@@ -396,7 +396,7 @@ class Recovery {
   };
 
   void Push(std::uint8_t byte, bool unknown) {
-    unknown |= doubted_symbols_ > 0;
+    unknown |= doubting_;
     out_.push_back(byte);
     unknown_.push_back(unknown ? 1 : 0);
     unknown_count_ += unknown ? 1 : 0;
@@ -427,6 +427,7 @@ class Recovery {
   std::vector<Gap> gaps_;
   std::size_t segment_start_ = 0;  // the first output byte after the last gap
   int doubted_symbols_ = 0;        // symbols still to come whose output is taken as unknown
+  bool doubting_ = false;          // the step being decoded is one of them (stored bytes never are)
   Mark ring_[kRing];               // where recent symbols began, to tell where a cut falls
   std::size_t ring_next_ = 0;
   std::uint64_t event_bit_ = 0;
@@ -494,8 +495,11 @@ Recovery::Event Recovery::DecodeOn(Cursor& cursor) {
     if (out_.size() - unknown_count_ > limit_) return Event::kFull;
     const Mark mark{out_.size(), cursor.bit};
     ring_[ring_next_++ % kRing] = mark;
+    // Stored bytes stand where they are: only coded symbols can be out of step.
+    doubting_ = doubted_symbols_ > 0 && cursor.in == Cursor::In::kCoded;
     const Step step = DecodeStep(bits_, cursor, *this, scratch_);
     if (doubted_symbols_ > 0) --doubted_symbols_;
+    doubting_ = false;
     if (step == Step::kFault) {
       event_bit_ = mark.bit;
       event_out_ = mark.out;

@@ -140,6 +140,7 @@ class CellScanner {
       if (pos_ >= text_.size()) break;
       // Tags mostly follow each other directly: a look at the next few bytes saves a call.
       const std::size_t near_end = std::min(text_.size(), pos_ + 8);
+      const std::size_t skipped_from = pos_;
       while (pos_ < near_end && text_[pos_] != '<') ++pos_;
       if (pos_ == near_end) {
         const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
@@ -150,6 +151,7 @@ class CellScanner {
         }
         pos_ = static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data());
       }
+      if (pos_ > skipped_from) NoteLostBytes(skipped_from, pos_);
       if (stop_at_ != kNoStop) {
         const std::uint64_t at = Offset() + pos_;
         if (at == stop_at_) {
@@ -158,8 +160,11 @@ class CellScanner {
         }
         if (at > stop_at_) stop_at_ = kNoStop;
       }
+      const std::size_t tag_start = pos_;
       ++pos_;
       Tag();
+      // A row or other tag holding lost bytes: the next value's cell may be lost with them.
+      NoteLostBytes(tag_start, std::min(pos_, text_.size()));
       if (refused_ || pos_ >= margin_from_) return false;
     }
     // A part cut off inside an inline string still gives what was read of it.
@@ -293,6 +298,16 @@ class CellScanner {
     return true;
   }
 
+  // Lost bytes (the marker of a part recovered past damage) between `from` and `to`: they may
+  // have held the end of this cell and the start of the next, with its reference and type.
+  void NoteLostBytes(std::size_t from, std::size_t to) {
+    const void* lead = std::memchr(text_.data() + from, '\xEF', to - from);
+    if (lead != nullptr &&
+        text_.substr(static_cast<std::size_t>(static_cast<const char*>(lead) - text_.data()))
+            .starts_with(platform::kUnknownBytesMarker))
+      cell_lost_ = true;
+  }
+
   void CellElement() {
     witness_.CellTag();
     in_inline_ = false;
@@ -300,6 +315,9 @@ class CellScanner {
     cell_ref_ = {};
     cell_type_ = {};
     shared_flag_ = false;
+    cell_lost_ = false;
+    cell_since_row_ = true;
+    const std::size_t tag_from = pos_;
     const std::size_t size = text_.size();
     for (;;) {
       // Only "r", "t" and the tag's end mean anything here.
@@ -314,6 +332,7 @@ class CellScanner {
       }
       if (pos_ < text_.size()) ++pos_;
     }
+    NoteLostBytes(tag_from, pos_);
     if (pos_ < text_.size()) ++pos_;
     // A cell without a reference takes the next column of its row; one with a reference tells
     // where the next such cell goes, whether or not it holds a value.
@@ -343,6 +362,7 @@ class CellScanner {
     bool numbered = false;  // the tag gave its own number, whatever came before it
     in_inline_ = false;
     placed_in_cell_ = false;
+    cell_since_row_ = false;
     bool has_r = false;
     for (;;) {
       // Only "r" and the tag's end mean anything here.
@@ -434,7 +454,13 @@ class CellScanner {
     } else if (!SkipTag()) {  // a value tag with attributes still holds its value
       text = ElementText(decoded);
     }
-    if (shared_flag_) {
+    if (cell_lost_ || text.find(platform::kUnknownBytesMarker) != std::string_view::npos) {
+      // The cell's type or its value was lost: what stands is not known to be the value. A
+      // value after the cell's own is that of a cell whose tag was lost: where it goes is not
+      // known either.
+      if (!(cell_lost_ && (placed_in_cell_ || !cell_since_row_)))
+        Place(platform::kUnknownBytesMarker, false);
+    } else if (shared_flag_) {
       std::int64_t index = 0;
       const std::size_t count = sink_.SharedCount();
       const bool in_table = count > 0 && platform::ParseBoundedWhole(
@@ -550,6 +576,8 @@ class CellScanner {
   int ref_column_ = 0;           // their column; 0 when they are no column title
   std::string_view cell_type_;
   bool shared_flag_ = false;
+  bool cell_lost_ = false;       // lost bytes since the cell's tag began
+  bool cell_since_row_ = false;  // a cell tag since the last row tag
 
   bool in_inline_ = false;
   bool phonetic_ = false;

@@ -63,10 +63,21 @@ namespace {
 
 // Where empty strings point: readable for kPadding bytes, as every string is.
 constexpr char kNothing[SharedStringTable::kPadding] = {};
+// What a string whose place is not known reads as: the marker of lost bytes, padded likewise.
+constexpr char kLostPlace[SharedStringTable::kPadding + 3] = "\xEF\xBF\xBD";
 
 }  // namespace
 
-void SharedStringTable::AppendEmpty() { views_.emplace_back(kNothing, 0); }
+void SharedStringTable::AppendEmpty() {
+  if (views_.size() >= places_lost_from_)
+    views_.emplace_back(kLostPlace, 3);
+  else
+    views_.emplace_back(kNothing, 0);
+}
+
+void SharedStringTable::LosePlacesFrom(std::size_t index) {
+  places_lost_from_ = std::min(places_lost_from_, index);
+}
 
 void SharedStringTable::EndString() {
   if (blocks_.empty()) {
@@ -74,12 +85,20 @@ void SharedStringTable::EndString() {
     return;
   }
   Block& last = blocks_.back();
-  views_.emplace_back(last.bytes.get() + open_begin_, last.used - open_begin_);
+  if (views_.size() >= places_lost_from_)
+    views_.emplace_back(kLostPlace, 3);
+  else
+    views_.emplace_back(last.bytes.get() + open_begin_, last.used - open_begin_);
   open_begin_ = last.used;
 }
 
 void SharedStringTable::TakeStringsOf(SharedStringTable&& later) {
+  const std::size_t first = views_.size();
   views_.insert(views_.end(), later.views_.begin(), later.views_.end());
+  if (later.places_lost_from_ != kNone) LosePlacesFrom(first + later.places_lost_from_);
+  for (std::size_t i = std::max(first, std::min(places_lost_from_, views_.size()));
+       i < views_.size(); ++i)
+    views_[i] = std::string_view(kLostPlace, 3);
   if (blocks_.empty()) {
     blocks_ = std::move(later.blocks_);
     open_begin_ = blocks_.empty() ? 0 : blocks_.back().used;
@@ -95,6 +114,7 @@ void SharedStringTable::clear() {
   blocks_.clear();
   views_.clear();
   open_begin_ = 0;
+  places_lost_from_ = kNone;
 }
 
 }  // namespace convert

@@ -38,6 +38,10 @@ class SharedStringTable {
     EndString();
   }
 
+  // Bytes were lost in a part recovered past damage at the string of position `index`: strings
+  // may have been lost with them, so the strings from `index` on may not stand where the cells
+  // that name them expect. Those strings read as the marker of lost bytes instead.
+  void LosePlacesFrom(std::size_t index);
   // A string is being built: pieces were added since the last string ended.
   bool HasOpenString() const { return !blocks_.empty() && blocks_.back().used > open_begin_; }
   // Appends every string of `later`, which holds no string being built, taking its blocks over.
@@ -61,6 +65,8 @@ class SharedStringTable {
   std::vector<Block> blocks_;
   std::size_t open_begin_ = 0;  // where the string being built starts in the last block
   std::size_t next_block_ = std::size_t{1} << 20;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t places_lost_from_ = kNone;
   std::vector<std::string_view, platform::HugePageAllocator<std::string_view>> views_;
 };
 

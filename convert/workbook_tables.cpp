@@ -34,6 +34,14 @@ std::string PartPath(ConvertContext& context, std::string_view entry) {
 
 void SharedStringReader::Take(const TXmlParser& scanner) {
   const std::string_view name = LocalName(scanner.CurName());
+  // Lost bytes (in a part recovered past damage) may have held the ends of strings: the string
+  // they fall in keeps its place, the later ones may not.
+  const bool text =
+      scanner.CurPartType() == XmlPart::kText || scanner.CurPartType() == XmlPart::kCData;
+  if (scanner.CurTagLostBytes() ||
+      (text && scanner.CurContent().find(platform::kUnknownBytesMarker) != std::string_view::npos))
+    table_.LosePlacesFrom((text && name == "t") || table_.HasOpenString() ? table_.size() + 1
+                                                                          : table_.size());
   switch (scanner.CurPartType()) {
     case XmlPart::kText:
     case XmlPart::kCData:

@@ -157,6 +157,20 @@ const ScanCase kCases[] = {
     {"attributes in single quotes and blanks other than spaces", "B",
      "<row\tr='1'><c\nr='B1'\tt='s'><v>3</v></c></row>", ",three,\r\n"},
     {"cells before any row are dropped", "A", R"(<c r="A1"><v>a</v></c>)", ""},
+    // Parts recovered past damage: where lost bytes may have held a cell's type or its start,
+    // the value that follows is not known to be the value: the marker stands instead.
+    {"a cell tag holding lost bytes", "B",
+     "<row r=\"1\"><c r=\"A1\" \xEF\xBF\xBD><v>3</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>",
+     "\xEF\xBF\xBD,one,\r\n"},
+    {"a value after a row tag holding lost bytes, before any cell", "B",
+     "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\" \xEF\xBF\xBD t=\"s\"><v>4</v></c>"
+     "<c r=\"B2\"><v>5</v></c></row>",
+     "1,,\r\n,5,\r\n"},
+    {"a value holding lost bytes", "B",
+     "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1\xEF\xBF\xBD</v></c><c "
+     "r=\"B1\"><v>7\xEF\xBF\xBD"
+     "2</v></c></row>",
+     "\xEF\xBF\xBD,\xEF\xBF\xBD,\r\n"},
 };
 
 TEST(WorkbookScan, PlacesValuesAsTheTableSays) {

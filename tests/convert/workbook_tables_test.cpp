@@ -62,6 +62,21 @@ TEST(WorkbookTables, SharedStrings) {
       {"an empty-element si after a string cut off keeps the later text for the next si",
        "<t>x</t><si/><si><t>y</t></si>",
        {"", "xy"}},
+      // Parts recovered past damage: lost bytes may have held the ends of strings, so every
+      // later string may stand at a place that is not its own, and reads as the marker.
+      {"lost bytes inside a string: that string keeps its place, later ones do not",
+       "<si><t>a</t></si><si><t>b\xEF\xBF\xBD"
+       "c</t></si><si><t>d</t></si><si/>",
+       {"a",
+        "b\xEF\xBF\xBD"
+        "c",
+        "\xEF\xBF\xBD", "\xEF\xBF\xBD"}},
+      {"lost bytes between strings",
+       "<si><t>a</t></si>\xEF\xBF\xBD<si><t>b</t></si>",
+       {"a", "\xEF\xBF\xBD"}},
+      {"a tag holding lost bytes",
+       "<si><t>a</t></si><si\xEF\xBF\xBD><t>b</t></si><si><t>c</t></si>",
+       {"a", "\xEF\xBF\xBD", "\xEF\xBF\xBD"}},
   };
   for (const SharedCase& c : cases) EXPECT_EQ(SharedOf(c.body), c.table) << c.what;
 }

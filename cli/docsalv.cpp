@@ -37,6 +37,8 @@ void ConvertDocument(core::TfrmMain& main, convert::TXmlParser& scanner, const s
   // may be lost without anything else telling of it.
   context.parts_may_be_lost =
       !state.ExtractErrorLog.empty() || main.ZipArchive1.RecoveredCount() > 0;
+  // Parts of a damaged archive may have been recovered past damage, with markers of lost bytes.
+  scanner.SetLostBytesMarked(context.parts_may_be_lost);
   context.word_document_entry = state.WordDocumentEntry;
   context.shared_strings_entry = state.SharedStringsEntry;
   context.workbook_entry = state.WorkbookEntry;

@@ -103,9 +103,14 @@ class CellScanner {
         sink_(sink),
         listener_(listener),
         quiet_rows_(quiet_rows),
-        witness_(witness) {
+        witness_(witness),
+        marked_(stream != nullptr && stream->LostBytesMarked()) {
     SetLimits();
   }
+
+  // The text may be a part recovered past damage: the marker of lost bytes in its markup makes
+  // the values it may have cut loose read as the marker. Off, the scan spends nothing on it.
+  void MarkLostBytes(bool on) { marked_ = on; }
 
   // False when a streamed scan met a tag too long for its window, or the sink refused a value.
   bool Run(std::size_t start) {
@@ -151,7 +156,7 @@ class CellScanner {
         }
         pos_ = static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data());
       }
-      if (pos_ > skipped_from) NoteLostBytes(skipped_from, pos_);
+      if (marked_ && pos_ > skipped_from) NoteLostBytes(skipped_from, pos_);
       if (stop_at_ != kNoStop) {
         const std::uint64_t at = Offset() + pos_;
         if (at == stop_at_) {
@@ -162,9 +167,11 @@ class CellScanner {
       }
       const std::size_t tag_start = pos_;
       ++pos_;
+      tag_checked_ = false;
       Tag();
-      // A row or other tag holding lost bytes: the next value's cell may be lost with them.
-      NoteLostBytes(tag_start, std::min(pos_, text_.size()));
+      // A row or other tag holding lost bytes: the next value's cell may be lost with them. Cell
+      // and value tags look for them as they are read.
+      if (marked_ && !tag_checked_) NoteLostBytes(tag_start, std::min(pos_, text_.size()));
       if (refused_ || pos_ >= margin_from_) return false;
     }
     // A part cut off inside an inline string still gives what was read of it.
@@ -301,11 +308,34 @@ class CellScanner {
   // Lost bytes (the marker of a part recovered past damage) between `from` and `to`: they may
   // have held the end of this cell and the start of the next, with its reference and type.
   void NoteLostBytes(std::size_t from, std::size_t to) {
-    const void* lead = std::memchr(text_.data() + from, '\xEF', to - from);
-    if (lead != nullptr &&
-        text_.substr(static_cast<std::size_t>(static_cast<const char*>(lead) - text_.data()))
-            .starts_with(platform::kUnknownBytesMarker))
-      cell_lost_ = true;
+    // Tags are short: a plain loop, where a library call would cost more than the bytes.
+    for (std::size_t p = from; p < to; ++p)
+      if (text_[p] == '\xEF' && HoldsMarkerAt(text_, p)) {
+        cell_lost_ = true;
+        return;
+      }
+  }
+
+  // What follows the marker of lost bytes in a value, up to a '>', is the tail of a lost tag.
+  static void DropTagTail(std::string& value) {
+    const std::size_t marker = value.find(platform::kUnknownBytesMarker);
+    if (marker == std::string::npos) return;
+    const std::size_t after = marker + platform::kUnknownBytesMarker.size();
+    const std::size_t close = value.find('>', after);
+    if (close != std::string::npos) value.erase(after, close + 1 - after);
+  }
+
+  // The same within an attribute's value, which the tag's own loops step over.
+  void NoteLostBytesIn(std::string_view value) {
+    for (std::size_t p = 0; p < value.size(); ++p)
+      if (value[p] == '\xEF' && HoldsMarkerAt(value, p)) {
+        cell_lost_ = true;
+        return;
+      }
+  }
+
+  static bool HoldsMarkerAt(std::string_view text, std::size_t p) {
+    return text.substr(p).starts_with(platform::kUnknownBytesMarker);
   }
 
   void CellElement() {
@@ -317,22 +347,32 @@ class CellScanner {
     shared_flag_ = false;
     cell_lost_ = false;
     cell_since_row_ = true;
-    const std::size_t tag_from = pos_;
+    tag_checked_ = true;
     const std::size_t size = text_.size();
     for (;;) {
-      // Only "r", "t" and the tag's end mean anything here.
-      while (pos_ < size && text_[pos_] != '>' && text_[pos_] != 'r' && text_[pos_] != 't') ++pos_;
+      // Only "r", "t", the tag's end (and lost bytes) mean anything here.
+      if (marked_) {
+        while (pos_ < size && text_[pos_] != '>' && text_[pos_] != 'r' && text_[pos_] != 't' &&
+               text_[pos_] != '\xEF')
+          ++pos_;
+      } else {
+        while (pos_ < size && text_[pos_] != '>' && text_[pos_] != 'r' && text_[pos_] != 't')
+          ++pos_;
+      }
       if (pos_ >= size || text_[pos_] == '>') break;
       std::string_view value;
-      if (QuotedAttribute('r', value)) {
+      if (text_[pos_] == '\xEF') {
+        cell_lost_ = cell_lost_ || HoldsMarkerAt(text_, pos_);
+      } else if (QuotedAttribute('r', value)) {
         cell_ref_ = value;
+        if (marked_) NoteLostBytesIn(value);
       } else if (QuotedAttribute('t', value)) {
         cell_type_ = value;
         shared_flag_ = value == "s";
+        if (marked_) NoteLostBytesIn(value);
       }
       if (pos_ < text_.size()) ++pos_;
     }
-    NoteLostBytes(tag_from, pos_);
     if (pos_ < text_.size()) ++pos_;
     // A cell without a reference takes the next column of its row; one with a reference tells
     // where the next such cell goes, whether or not it holds a value.
@@ -363,13 +403,23 @@ class CellScanner {
     in_inline_ = false;
     placed_in_cell_ = false;
     cell_since_row_ = false;
+    tag_checked_ = true;
     bool has_r = false;
     for (;;) {
-      // Only "r" and the tag's end mean anything here.
-      while (pos_ < text_.size() && text_[pos_] != '>' && text_[pos_] != 'r') ++pos_;
+      // Only "r", the tag's end (and lost bytes) mean anything here.
+      if (marked_) {
+        while (pos_ < text_.size() && text_[pos_] != '>' && text_[pos_] != 'r' &&
+               text_[pos_] != '\xEF')
+          ++pos_;
+      } else {
+        while (pos_ < text_.size() && text_[pos_] != '>' && text_[pos_] != 'r') ++pos_;
+      }
       if (pos_ >= text_.size() || text_[pos_] == '>') break;
       std::string_view value;
-      if (QuotedAttribute('r', value) && !value.empty()) {
+      if (text_[pos_] == '\xEF') {
+        cell_lost_ = cell_lost_ || HoldsMarkerAt(text_, pos_);
+      } else if (QuotedAttribute('r', value) && !value.empty()) {
+        if (marked_) NoteLostBytesIn(value);
         // A row number cut off by the end of the text is no row number: taking "297" of a cut
         // "2974" would drop every row placed after row 297.
         if (pos_ >= text_.size()) break;
@@ -434,18 +484,26 @@ class CellScanner {
   std::string_view ElementText(std::string& decoded) {
     const std::size_t size = text_.size();
     std::size_t end = pos_;
-    while (end < size && text_[end] != '<' && text_[end] != '&') ++end;
+    // In a part recovered past damage a '>' takes the slower path too: it may end the tail of a
+    // lost tag.
+    if (marked_) {
+      while (end < size && text_[end] != '<' && text_[end] != '&' && text_[end] != '>') ++end;
+    } else {
+      while (end < size && text_[end] != '<' && text_[end] != '&') ++end;
+    }
     if (end < size && text_[end] == '<' && At(end + 1) != '!') {
       const std::string_view plain = text_.substr(pos_, end - pos_);
       pos_ = end;
       return plain;
     }
     AppendElementText(decoded);
+    if (marked_) DropTagTail(decoded);
     return decoded;
   }
 
   void ValueElement() {
     witness_.ValueUsed();
+    tag_checked_ = true;
     std::string decoded;
     std::string_view text;
     if (text_[pos_] == '>') {
@@ -454,12 +512,12 @@ class CellScanner {
     } else if (!SkipTag()) {  // a value tag with attributes still holds its value
       text = ElementText(decoded);
     }
-    if (cell_lost_ || text.find(platform::kUnknownBytesMarker) != std::string_view::npos) {
-      // The cell's type or its value was lost: what stands is not known to be the value. A
-      // value after the cell's own is that of a cell whose tag was lost: where it goes is not
-      // known either.
-      if (!(cell_lost_ && (placed_in_cell_ || !cell_since_row_)))
-        Place(platform::kUnknownBytesMarker, false);
+    if (cell_lost_) {
+      // Lost bytes in the cell's tag or before its value may have held its type or the start of
+      // another cell: what stands is not known to be this cell's value. One after the cell's own
+      // value, or before any cell of its row, belongs to a cell whose tag was lost: where it goes
+      // is not known either.
+      if (!placed_in_cell_ && cell_since_row_) Place(platform::kUnknownBytesMarker, false);
     } else if (shared_flag_) {
       std::int64_t index = 0;
       const std::size_t count = sink_.SharedCount();
@@ -578,6 +636,8 @@ class CellScanner {
   bool shared_flag_ = false;
   bool cell_lost_ = false;       // lost bytes since the cell's tag began
   bool cell_since_row_ = false;  // a cell tag since the last row tag
+  bool tag_checked_ = false;     // the tag just read was looked through for lost bytes
+  bool marked_ = false;          // the marker of lost bytes means lost bytes here
 
   bool in_inline_ = false;
   bool phonetic_ = false;

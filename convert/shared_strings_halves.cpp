@@ -29,8 +29,10 @@ bool IsStringTag(const TXmlParser& scanner) {
 class LaterHalf {
  public:
   // Throws std::system_error when no thread can be had.
-  LaterHalf(const std::string& path, std::uint64_t from, std::uint64_t size)
-      : thread_([this, path, from, size] { Run(path, from, size); }) {}
+  LaterHalf(const std::string& path, std::uint64_t from, std::uint64_t size, bool lost_bytes_marked)
+      : thread_([this, path, from, size, lost_bytes_marked] {
+          Run(path, from, size, lost_bytes_marked);
+        }) {}
   ~LaterHalf() { abandoned_ = true; }
   LaterHalf(const LaterHalf&) = delete;
   LaterHalf& operator=(const LaterHalf&) = delete;
@@ -51,9 +53,10 @@ class LaterHalf {
   void Abandon() { abandoned_ = true; }
 
  private:
-  void Run(const std::string& path, std::uint64_t from, std::uint64_t size) {
+  void Run(const std::string& path, std::uint64_t from, std::uint64_t size,
+           bool lost_bytes_marked) {
     try {
-      Read(path, from, size);
+      Read(path, from, size, lost_bytes_marked);
     } catch (const std::bad_alloc&) {
       // The first half reads on alone.
       failed_ = true;
@@ -71,8 +74,10 @@ class LaterHalf {
     located_.notify_all();
   }
 
-  void Read(const std::string& path, std::uint64_t from, std::uint64_t size) {
+  void Read(const std::string& path, std::uint64_t from, std::uint64_t size,
+            bool lost_bytes_marked) {
     TXmlParser scanner;
+    scanner.SetLostBytesMarked(lost_bytes_marked);
     std::uint64_t start = kNoStart;
     if (scanner.LoadFromFile(path, from)) {
       scanner.StartScan();
@@ -116,7 +121,7 @@ bool ReadSharedStringsInHalves(TXmlParser& scanner, const std::string& path,
   std::optional<LaterHalf> later;
   if (WorthSplitting(size, split_from)) {
     try {
-      later.emplace(path, middle, size);
+      later.emplace(path, middle, size, scanner.LostBytesMarked());
     } catch (const std::system_error&) {
       // No thread to be had: one scan reads it all.
     }

@@ -56,9 +56,10 @@ void PrintSlides(TXmlParser& scanner, platform::IConsole& console,
 
 // The second half of a long deck, printed on a second thread into held pieces.
 struct SecondHalf {
-  explicit SecondHalf(const std::vector<std::string>& parts, std::size_t first)
-      : thread([this, &parts, first] {
+  SecondHalf(const std::vector<std::string>& parts, std::size_t first, bool lost_bytes_marked)
+      : thread([this, &parts, first, lost_bytes_marked] {
           try {
+            scanner.SetLostBytesMarked(lost_bytes_marked);
             PrintSlides(scanner, held, parts, first, parts.size(), unloaded);
           } catch (const std::bad_alloc&) {
             failed = true;  // the first thread prints these slides again itself
@@ -109,8 +110,9 @@ void WriteSlidePartText(TXmlParser& scanner, platform::IConsole& console, std::s
             after_break = false;
           }
           pending.append(text);
-        } else if (scanner.CurContent().find(platform::kUnknownBytesMarker) !=
-                   std::string_view::npos) {
+        } else if (scanner.LostBytesMarked() &&
+                   scanner.CurContent().find(platform::kUnknownBytesMarker) !=
+                       std::string_view::npos) {
           // Lost bytes between runs, likewise.
           pending.append(platform::kUnknownBytesMarker);
         }
@@ -143,7 +145,7 @@ void OutputSlideText(ConvertContext& context, std::vector<std::string>& SlideEnt
   std::optional<SecondHalf> second;
   if (parts.size() >= kSecondThreadFrom && std::thread::hardware_concurrency() >= 2) {
     try {
-      second.emplace(parts, parts.size() / 2);
+      second.emplace(parts, parts.size() / 2, context.XmlScanner.LostBytesMarked());
       half = parts.size() / 2;
     } catch (const std::system_error&) {
       second.reset();  // no thread to be had: this thread prints every slide

@@ -82,7 +82,8 @@ void WriteWordDocumentText(TXmlParser& scanner, platform::IConsole& console) {
           at_start = false;
           text_since_paragraph = true;
           extra_blank_written = false;
-        } else if (text.find(platform::kUnknownBytesMarker) != std::string_view::npos) {
+        } else if (scanner.LostBytesMarked() &&
+                   text.find(platform::kUnknownBytesMarker) != std::string_view::npos) {
           // Lost bytes between runs, likewise.
           console.Write(platform::kUnknownBytesMarker);
           at_start = false;

@@ -39,7 +39,8 @@ void SharedStringReader::Take(const TXmlParser& scanner) {
   const bool text =
       scanner.CurPartType() == XmlPart::kText || scanner.CurPartType() == XmlPart::kCData;
   if (scanner.CurTagLostBytes() ||
-      (text && scanner.CurContent().find(platform::kUnknownBytesMarker) != std::string_view::npos))
+      (text && scanner.LostBytesMarked() &&
+       scanner.CurContent().find(platform::kUnknownBytesMarker) != std::string_view::npos))
     table_.LosePlacesFrom((text && name == "t") || table_.HasOpenString() ? table_.size() + 1
                                                                           : table_.size());
   switch (scanner.CurPartType()) {

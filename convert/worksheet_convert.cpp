@@ -88,6 +88,9 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
 
   ProgressDots progress(context.console, total_rows);
   SheetStream stream;
+  // Parts of a damaged archive may have been recovered past damage, with markers of lost bytes.
+  const bool lost_bytes_marked = context.XmlScanner.LostBytesMarked();
+  stream.SetLostBytesMarked(lost_bytes_marked);
   SheetBuffer buffer;
   const CsvFieldTable shared_fields(lists.SharedStringTable);
   CsvRowStream rows(shared_fields);
@@ -181,7 +184,7 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
       }
       std::string_view text = buffer.Text();
       last_row = ScanSheetCells(text, SheetDataStart(text), lists.SharedStringTable, grid,
-                                &progress, streamed.rows_reported);
+                                &progress, streamed.rows_reported, lost_bytes_marked);
     }
     buffer.Free();
     FinishGrid(grid, last_row, dimension_columns);

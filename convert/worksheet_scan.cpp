@@ -35,9 +35,11 @@ std::size_t SheetDataStart(std::string_view text) {
 
 std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
                             const SharedStringTable& shared_strings, SheetGrid& grid,
-                            IRowListener* listener, std::size_t quiet_rows) {
+                            IRowListener* listener, std::size_t quiet_rows,
+                            bool lost_bytes_marked) {
   GridSink sink(grid, shared_strings);
   CellScanner scan(text, nullptr, 0, sink, listener, quiet_rows);
+  scan.MarkLostBytes(lost_bytes_marked);
   scan.Run(start);
   return scan.LastRow();
 }

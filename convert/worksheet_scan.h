@@ -25,10 +25,13 @@ std::size_t SheetDataStart(std::string_view text);
 
 // Scans `text` (the part's bytes up to its first zero byte) from `start` to its end and places the
 // values into `grid`, which must be empty. Returns the last row number read (0 when none). The
-// first `quiet_rows` row reports are not passed on: an earlier scan of the part gave them.
+// first `quiet_rows` row reports are not passed on: an earlier scan of the part gave them. With
+// `lost_bytes_marked`, the part may have been recovered past damage (cell_scanner.h); stream
+// scans take that from their SheetStream.
 std::int64_t ScanSheetCells(std::string_view text, std::size_t start,
                             const SharedStringTable& shared_strings, SheetGrid& grid,
-                            IRowListener* listener, std::size_t quiet_rows = 0);
+                            IRowListener* listener, std::size_t quiet_rows = 0,
+                            bool lost_bytes_marked = false);
 
 class SheetStream;
 class CsvRowStream;

@@ -99,8 +99,9 @@ struct LaterHalf {
 };
 
 void ScanLaterHalf(const std::string& path, const SplitPoint& split, const CsvRowStream& earlier,
-                   std::size_t unit_room, LaterHalf& half) {
+                   std::size_t unit_room, bool lost_bytes_marked, LaterHalf& half) {
   SheetStream stream;
+  stream.SetLostBytesMarked(lost_bytes_marked);
   if (stream.Open(path, split.offset) != SheetLoadResult::kLoaded) return;
   if (!half.rows.OpenTail(earlier.Folder(), earlier.Width(), earlier.Limit())) return;
   RowSink sink(half.rows);
@@ -153,7 +154,7 @@ StreamScan ScanRowsInHalves(SheetStream& stream, std::size_t start, CsvRowStream
     try {
       helper = std::jthread([&stream, &split, &rows, unit_room, &half] {
         try {
-          ScanLaterHalf(stream.Path(), *split, rows, unit_room, half);
+          ScanLaterHalf(stream.Path(), *split, rows, unit_room, stream.LostBytesMarked(), half);
         } catch (...) {
           half.usable = false;  // memory ran out: the first scan goes on alone
         }

@@ -22,6 +22,9 @@ class SheetStream {
   // The part's offset of the first byte held.
   std::uint64_t HeldOffset() const { return window_.HeldOffset(); }
   std::uint64_t FileSize() const { return window_.FileSize(); }
+  // The part may have been recovered past damage, with markers of lost bytes (cell_scanner.h).
+  void SetLostBytesMarked(bool on) { lost_bytes_marked_ = on; }
+  bool LostBytesMarked() const { return lost_bytes_marked_; }
   const std::string& Path() const { return path_; }
   // The bytes held, up to the part's first zero byte once it is held.
   std::string_view Held() const { return {window_.data(), limit_}; }
@@ -36,6 +39,7 @@ class SheetStream {
   void Close();
 
  private:
+  bool lost_bytes_marked_ = false;
   std::size_t stretch_;
   XmlWindow window_;
   std::string path_;

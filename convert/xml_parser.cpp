@@ -205,7 +205,7 @@ bool TXmlParser::Scan() {
     if (text && part_ == XmlPart::kNone) continue;  // whitespace skipped by normalisation
     part_offset_ = window_.HeldOffset() + start;
     tag_lost_bytes_ = false;
-    if (!text) {
+    if (!text && lost_bytes_marked_) {
       const std::string_view tag(window_.data() + start, cursor_ - start);
       tag_lost_bytes_ = std::memchr(tag.data(), kMarkerLead, tag.size()) != nullptr &&
                         tag.find(platform::kUnknownBytesMarker) != std::string_view::npos;
@@ -233,7 +233,8 @@ void TXmlParser::ScanText() {
     }
   }
   // Rare, so the common text pays one search.
-  if (raw.find(platform::kUnknownBytesMarker) != std::string_view::npos) raw = DropTagTails(raw);
+  if (lost_bytes_marked_ && raw.find(platform::kUnknownBytesMarker) != std::string_view::npos)
+    raw = DropTagTails(raw);
   content_ = Deliver(raw, true);
   part_ = XmlPart::kText;
 }

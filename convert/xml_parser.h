@@ -57,6 +57,12 @@ class TXmlParser {
   void StartScan();  // restart; the current part becomes kNone
   // On: text parts are trimmed of blanks, tabs, CR and LF, and whitespace-only ones are skipped.
   void SetNormalize(bool on) { normalize_ = on; }
+  // On: the document may be a part recovered past damage, where the marker of lost bytes
+  // (platform::kUnknownBytesMarker) stands for bytes that are not known: the tails of lost tags
+  // are left out of text, and tags holding the marker are told (CurTagLostBytes). Off (the
+  // default), the marker is a character like any other. Kept across loads.
+  void SetLostBytesMarked(bool on) { lost_bytes_marked_ = on; }
+  bool LostBytesMarked() const { return lost_bytes_marked_; }
   bool Scan();  // step; false at the end of the data (or a zero byte)
 
   XmlPart CurPartType() const { return part_; }
@@ -119,6 +125,7 @@ class TXmlParser {
   XmlPart part_ = XmlPart::kNone;
   std::uint64_t part_offset_ = 0;
   bool tag_lost_bytes_ = false;
+  bool lost_bytes_marked_ = false;
   std::string_view name_;
   std::string_view content_;
   std::string scratch_;       // text with references replaced

@@ -175,6 +175,7 @@ const SlideCase kSlideCases[] = {
 };
 
 TEST_F(SlideTextTest, SlideCases) {
+  scanner_.SetLostBytesMarked(true);  // changes nothing for parts without the marker
   for (const SlideCase& c : kSlideCases)
     EXPECT_EQ(RunOne(SlidePart(c.paragraphs)), kOpen + c.between + kClose) << c.name;
 }

@@ -186,6 +186,7 @@ const BodyCase kBodyCases[] = {
 };
 
 TEST_F(WordTextTest, BodyCases) {
+  scanner_.SetLostBytesMarked(true);  // changes nothing for parts without the marker
   for (const BodyCase& c : kBodyCases)
     EXPECT_EQ(RunOn(WordPart(c.body)), kOpen + c.between + kClose) << c.name;
 }

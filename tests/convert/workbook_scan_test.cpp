@@ -26,8 +26,9 @@ const convert::SharedStringTable kShared({"zero", "one", "two", "three", "four"}
 // Scans a whole part and returns the CSV its grid gives.
 std::string CsvOfPart(std::string_view part, std::string_view dimension_letters) {
   SheetGrid grid;
+  // Marked as a part recovered past damage: changes nothing for parts without the marker.
   std::int64_t last =
-      convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid, nullptr);
+      convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid, nullptr, 0, true);
   convert::FinishGrid(grid, last, convert::DimensionColumns(dimension_letters));
   return convert::GridToCsv(grid);
 }
@@ -166,11 +167,13 @@ const ScanCase kCases[] = {
      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\" \xEF\xBF\xBD t=\"s\"><v>4</v></c>"
      "<c r=\"B2\"><v>5</v></c></row>",
      "1,,\r\n,5,\r\n"},
-    {"a value holding lost bytes", "B",
+    // A value holding the marker is taken as it stands (an index with one is no index).
+    {"a value holding the marker", "B",
      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1\xEF\xBF\xBD</v></c><c "
      "r=\"B1\"><v>7\xEF\xBF\xBD"
      "2</v></c></row>",
-     "\xEF\xBF\xBD,\xEF\xBF\xBD,\r\n"},
+     ",7\xEF\xBF\xBD"
+     "2,\r\n"},
 };
 
 TEST(WorkbookScan, PlacesValuesAsTheTableSays) {
@@ -184,8 +187,9 @@ TEST(WorkbookScan, ColumnZZZIsTheLastOne) {
   SheetGrid grid;
   std::string part = workbook_test::SheetPart(
       "", R"(<row r="1"><c r="ZZZ1"><v>z</v></c><c r="AAAA1"><v>no</v></c></row>)");
+  // Marked as a part recovered past damage: changes nothing for parts without the marker.
   std::int64_t last =
-      convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid, nullptr);
+      convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid, nullptr, 0, true);
   convert::FinishGrid(grid, last, 0);
   EXPECT_EQ(grid.column_count, convert::kMaxGridColumns);
   EXPECT_EQ(grid.CellText(1, convert::kMaxGridColumns), "z");
@@ -244,8 +248,9 @@ TEST(WorkbookScan, MemoryFollowsTheCellsNotTheDimension) {
             std::to_string(r) + "</v></c></row>";
   std::string part = workbook_test::SheetPart("A1:XFD1048576", rows);
   SheetGrid grid;
+  // Marked as a part recovered past damage: changes nothing for parts without the marker.
   std::int64_t last =
-      convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid, nullptr);
+      convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid, nullptr, 0, true);
   convert::FinishGrid(grid, last, convert::DimensionColumns("XFD"));
   EXPECT_EQ(grid.column_count, 16384);
   EXPECT_EQ(grid.row_count, 10);
@@ -441,6 +446,7 @@ TEST(WorksheetRows, LinesWrittenAsScannedAreTheGridsBytes) {
         width == 0 ? expected.find(',') != std::string::npos : kNeedTheGrid.contains(c.what);
     for (std::size_t stretch : {16, 1 << 20}) {
       convert::SheetStream stream(stretch);
+      stream.SetLostBytesMarked(true);  // as the grid scan above is
       ASSERT_EQ(stream.Open(part_path), convert::SheetLoadResult::kLoaded);
       const convert::CsvFieldTable fields(kShared);
       convert::CsvRowStream rows(fields);

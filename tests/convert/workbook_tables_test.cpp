@@ -16,8 +16,9 @@ using Strings = std::vector<std::string>;
 
 using workbook_test::TextsOf;
 
-Strings SharedOf(const std::string& body) {
+Strings SharedOf(const std::string& body, bool lost_bytes_marked = true) {
   convert::TXmlParser scanner;
+  scanner.SetLostBytesMarked(lost_bytes_marked);
   scanner.LoadFromBuffer(workbook_test::kDeclaration + "<sst>" + body + "</sst>");
   scanner.StartScan();
   scanner.SetNormalize(false);
@@ -79,6 +80,9 @@ TEST(WorkbookTables, SharedStrings) {
        {"a", "\xEF\xBF\xBD", "\xEF\xBF\xBD"}},
   };
   for (const SharedCase& c : cases) EXPECT_EQ(SharedOf(c.body), c.table) << c.what;
+  // Outside a part recovered past damage the marker is a character like any other.
+  EXPECT_EQ(SharedOf("<si><t>a\xEF\xBF\xBD</t></si><si><t>b</t></si>", false),
+            Strings({"a\xEF\xBF\xBD", "b"}));
 }
 
 TEST(WorkbookTables, SheetNames) {

@@ -51,6 +51,7 @@ std::string Trace(TXmlParser& p, std::size_t input_size) {
 
 std::string TraceOf(std::string_view input) {
   TXmlParser p;
+  p.SetLostBytesMarked(true);  // changes nothing for input without the marker
   p.LoadFromBuffer(input);
   return Trace(p, input.size());
 }
@@ -149,12 +150,16 @@ TEST(XmlParserScan, TagsHoldingLostBytesAreTold) {
       {"<a x=\"\xEF\xBF\">", "0"},  // a byte of the marker alone is no marker
   };
   for (const auto& c : cases) {
-    TXmlParser p;
-    p.LoadFromBuffer(c.input);
-    p.SetNormalize(false);
-    std::string flags;
-    while (p.Scan()) flags += p.CurTagLostBytes() ? '1' : '0';
-    EXPECT_EQ(flags, c.flags) << c.input;
+    for (const bool marked : {true, false}) {
+      TXmlParser p;
+      p.SetLostBytesMarked(marked);
+      p.LoadFromBuffer(c.input);
+      p.SetNormalize(false);
+      std::string flags;
+      while (p.Scan()) flags += p.CurTagLostBytes() ? '1' : '0';
+      // Outside a part recovered past damage the marker is a character like any other.
+      EXPECT_EQ(flags, marked ? std::string(c.flags) : std::string(c.flags.size(), '0')) << c.input;
+    }
   }
 }
 

@@ -125,6 +125,20 @@ bool ContentCheck::Reading::CloseElement() {
   return true;
 }
 
+bool ContentCheck::Reading::TagGoesOn(std::uint8_t c) {
+  if (c == '>') {
+    state = State::kText;
+  } else if (c == '/') {
+    if (pushed) open.pop_back();
+    state = State::kEmptyEnd;
+  } else if (IsBlank(c)) {
+    state = State::kInTag;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool ContentCheck::Reading::Byte(std::uint8_t c) {
   switch (state) {
     case State::kText:
@@ -166,16 +180,7 @@ bool ContentCheck::Reading::Byte(std::uint8_t c) {
         return true;
       }
       if (!OpenElement()) return false;
-      if (c == '>')
-        state = State::kText;
-      else if (c == '/') {
-        if (pushed) open.pop_back();
-        state = State::kEmptyEnd;
-      } else if (IsBlank(c))
-        state = State::kInTag;
-      else
-        return false;
-      return true;
+      return TagGoesOn(c);
     case State::kCloseName:
       if (IsNameChar(c) && (name_hash != kHashStart || IsNameStart(c))) {
         name_hash = HashStep(name_hash, c);
@@ -195,17 +200,11 @@ bool ContentCheck::Reading::Byte(std::uint8_t c) {
       state = State::kText;
       return CloseElement();
     case State::kInTag:
-      if (IsBlank(c)) return true;
-      if (c == '>')
-        state = State::kText;
-      else if (c == '/') {
-        if (pushed) open.pop_back();
-        state = State::kEmptyEnd;
-      } else if (IsNameStart(c))
+      if (IsNameStart(c)) {
         state = State::kAttrName;
-      else
-        return false;
-      return true;
+        return true;
+      }
+      return TagGoesOn(c);
     case State::kAttrName:
       if (IsNameChar(c)) return true;
       if (c == '=')
@@ -230,16 +229,7 @@ bool ContentCheck::Reading::Byte(std::uint8_t c) {
       if (c == quote) state = State::kAfterValue;
       return c != '<';
     case State::kAfterValue:
-      if (c == '>')
-        state = State::kText;
-      else if (c == '/') {
-        if (pushed) open.pop_back();
-        state = State::kEmptyEnd;
-      } else if (IsBlank(c))
-        state = State::kInTag;
-      else
-        return false;
-      return true;
+      return TagGoesOn(c);
     case State::kEmptyEnd:
       if (c != '>') return false;
       state = State::kText;

@@ -52,6 +52,8 @@ class ContentCheck {
     std::uint64_t name_hash = 0;
     std::vector<std::uint64_t> open;  // the names of the open elements, innermost last
     bool Byte(std::uint8_t c);
+    // After a tag's name or an attribute's value: its end, '/' before it, or a blank.
+    bool TagGoesOn(std::uint8_t c);
     bool OpenElement();
     bool CloseElement();
   };

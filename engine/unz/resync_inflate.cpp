@@ -632,43 +632,41 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
 
 // Damage often comes as a run of zero bytes (or of ones): a lost sector, a hole in a download.
 // Codes read from such a run fall into step at once, on one symbol over and over, which reads as
-// content; a restart is looked for only after the run that `bit` lies in or near.
-std::uint64_t Recovery::PastFill(std::uint64_t bit) const {
-  const std::uint8_t* data = bits_.data();
-  const std::size_t size = static_cast<std::size_t>(bits_.size() / 8);
-  const std::size_t at = static_cast<std::size_t>(bit / 8);
-  std::size_t scan = at > kFillNear ? at - kFillNear : 0;
-  std::uint64_t past = bit;
-  while (scan < size && scan <= at + kFillNear) {
+// content. Calls `visit(begin, end)` for each such run that begins between the bytes `from` and
+// `to`.
+template <class Visit>
+void ForEachFill(const Bits& bits, std::size_t from, std::size_t to, Visit visit) {
+  const std::uint8_t* data = bits.data();
+  const std::size_t size = static_cast<std::size_t>(bits.size() / 8);
+  for (std::size_t scan = from; scan < size && scan <= to;) {
     const std::uint8_t fill = data[scan];
     std::size_t end = scan;
     while (end < size && data[end] == fill) ++end;
-    if ((fill == 0x00 || fill == 0xFF) && end - scan >= kFillRun) {
-      past = std::max<std::uint64_t>(past, std::uint64_t{end} * 8);
-      scan = end;
-      continue;  // a run that follows soon after is the same damage
-    }
+    if ((fill == 0x00 || fill == 0xFF) && end - scan >= kFillRun) visit(scan, end);
     scan = end > scan ? end : scan + 1;
   }
+}
+
+// A restart is looked for only after the run that `bit` lies in or near.
+std::uint64_t Recovery::PastFill(std::uint64_t bit) const {
+  const std::size_t at = static_cast<std::size_t>(bit / 8);
+  std::uint64_t past = bit;
+  ForEachFill(bits_, at > kFillNear ? at - kFillNear : 0, at + kFillNear,
+              [&](std::size_t, std::size_t end) {
+                past = std::max<std::uint64_t>(past, std::uint64_t{end} * 8);
+              });
   return past;
 }
 
-// Where a run of zeros (or ones) that ends shortly before `bit`, or holds it, begins; `bit` when
-// there is none.
+// Where a run that ends shortly before `bit`, or holds it, begins; `bit` when there is none.
 std::uint64_t Recovery::FillStart(std::uint64_t bit) const {
-  const std::uint8_t* data = bits_.data();
-  const std::size_t size = static_cast<std::size_t>(bits_.size() / 8);
   const std::size_t at = static_cast<std::size_t>(bit / 8);
-  std::size_t scan = at > kFillBack ? at - kFillBack : 0;
   std::uint64_t start = bit;
-  while (scan < size && scan <= at + kFillNear) {
-    const std::uint8_t fill = data[scan];
-    std::size_t end = scan;
-    while (end < size && data[end] == fill) ++end;
-    if ((fill == 0x00 || fill == 0xFF) && end - scan >= kFillRun && end + kFillBack >= at)
-      start = std::min<std::uint64_t>(start, std::uint64_t{scan} * 8);
-    scan = end > scan ? end : scan + 1;
-  }
+  ForEachFill(bits_, at > kFillBack ? at - kFillBack : 0, at + kFillNear,
+              [&](std::size_t begin, std::size_t end) {
+                if (end + kFillBack >= at)
+                  start = std::min<std::uint64_t>(start, std::uint64_t{begin} * 8);
+              });
   return start;
 }
 

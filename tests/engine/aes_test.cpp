@@ -159,20 +159,7 @@ TEST(EngineAes, CutOffEntryKeepsWhatDecodes) {
 // the data again from the start (decrypting them again) behind a window of blanks, which gives
 // back every byte. An encrypted entry must give what the same plain one gives.
 std::string DeflatedBehindBlanks(const std::string& data) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  const std::string blanks(32768, ' ');
-  deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(blanks.data()),
-                       static_cast<uInt>(blanks.size()));
-  std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
+  return RawDeflate(data, 6, Z_DEFAULT_STRATEGY, std::string(32768, ' '));
 }
 
 TEST(EngineAes, StreamReadTwiceIsDecryptedAgainFromItsStart) {

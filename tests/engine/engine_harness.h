@@ -2,10 +2,13 @@
 // password requests from a script.
 #pragma once
 #include <bzlib.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -77,6 +80,26 @@ inline std::vector<std::uint32_t> RequestCounts(const EngineHarness& h) {
   std::vector<std::uint32_t> counts;
   for (const Recorded& r : h.Of(kUnzActionPassword)) counts.push_back(r.size);
   return counts;
+}
+
+// A raw deflate stream of `data` as zlib writes it at `level` with `strategy`, behind
+// `dictionary` when one is given.
+inline std::string RawDeflate(std::string_view data, int level = 6,
+                              int strategy = Z_DEFAULT_STRATEGY, std::string_view dictionary = {}) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, strategy), Z_OK);
+  if (!dictionary.empty())
+    deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
+                         static_cast<uInt>(dictionary.size()));
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
 }
 
 // `data` compressed with bzip2 at `level` (its block size in 100 kB).

@@ -39,10 +39,11 @@ TEST(WorkbookConvert, SheetsOneToTwelveTakeTheirNamesInOrder) {
   book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({}));
   // Listed in archive order, which is not the sheets' order.
   for (int n : {10, 3, 1, 12, 2, 11, 4, 5, 6, 7, 8, 9})
-    book.AddSheet(n, OneCell("S" + std::to_string(n)));
+    book.AddSheet(n, OneCell(std::string("S").append(std::to_string(n))));
   book.Convert();
   for (int n = 1; n <= 12; ++n)
-    EXPECT_EQ(book.Read("Name" + std::to_string(n) + ".csv"), "S" + std::to_string(n) + ",\r\n")
+    EXPECT_EQ(book.Read(std::string("Name").append(std::to_string(n)).append(".csv")),
+              std::string("S").append(std::to_string(n)).append(",\r\n"))
         << n;
   std::vector<std::string> expected_order;
   for (int n = 1; n <= 12; ++n)

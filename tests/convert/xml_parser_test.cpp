@@ -241,10 +241,11 @@ TEST(XmlParserAttributes, RewrittenValuesSurviveManyAttributes) {
   std::string tag = "<a";
   std::string expected;
   for (int i = 0; i < 200; ++i) {
-    std::string name = "n" + std::string(3 - std::to_string(i).size(), '0') + std::to_string(i);
-    tag += " " + name + "=\"v&amp;" + std::to_string(i) + "\"";
+    std::string name =
+        std::string("n").append(3 - std::to_string(i).size(), '0').append(std::to_string(i));
+    tag.append(" ").append(name).append("=\"v&amp;").append(std::to_string(i)).append("\"");
     if (!expected.empty()) expected += ',';
-    expected += name + "=v&" + std::to_string(i);
+    expected.append(name).append("=v&").append(std::to_string(i));
   }
   tag += ">";
   TXmlParser p;

@@ -31,7 +31,7 @@ std::string Redirect(test_support::BuiltZip built, std::size_t from, std::size_t
 std::vector<test_support::ZipEntrySpec> FiveEntries() {
   std::vector<test_support::ZipEntrySpec> entries;
   for (int i = 0; i < 5; ++i)
-    entries.push_back(Entry("f" + std::to_string(i) + ".txt",
+    entries.push_back(Entry(std::string("f").append(std::to_string(i)).append(".txt"),
                             std::string(3000 + i * 100, static_cast<char>('a' + i))));
   return entries;
 }

@@ -31,8 +31,8 @@ TEST(EngineExtract, StoredAndDeflatedWithAndWithoutDescriptors) {
                {0, true, 777}, {8, true, 123456}, {8, false, 3u << 20}, {0, false, 9u << 20}};
   std::vector<ZipEntrySpec> entries;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    ZipEntrySpec e =
-        Entry("f" + std::to_string(i) + ".bin", Pattern(cases[i].size), cases[i].method);
+    ZipEntrySpec e = Entry(std::string("f").append(std::to_string(i)).append(".bin"),
+                           Pattern(cases[i].size), cases[i].method);
     e.data_descriptor = cases[i].descriptor;
     entries.push_back(e);
   }

@@ -155,7 +155,11 @@ TEST(EngineFinishBehind, ManyFilesInSeveralFoldersKeepTheirBytesAndTimes) {
   std::vector<ZipEntrySpec> entries;
   for (int i = 0; i < 120; ++i) {
     ZipEntrySpec e = Entry(
-        "f" + std::to_string(i / 25) + "/n" + std::to_string(i) + ".txt",
+        std::string("f")
+            .append(std::to_string(i / 25))
+            .append("/n")
+            .append(std::to_string(i))
+            .append(".txt"),
         std::string(static_cast<std::size_t>(i * 37 % 3000), static_cast<char>('a' + i % 26)) +
             std::to_string(i),
         i % 3 == 0 ? 0 : 8);

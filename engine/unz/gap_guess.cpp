@@ -86,6 +86,34 @@ void Materialise(std::span<const std::uint8_t> known, std::span<const std::uint8
 
 }  // namespace
 
+bool JoinsAllHold(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
+                  std::span<const TrialByte> trial, std::size_t upto, std::uint32_t length) {
+  if (known.size() < 4) return false;
+  const GramSet grams(known, unknown);
+  const std::int64_t end = static_cast<std::int64_t>(known.size());
+  std::int32_t hits = 0;
+  for (std::size_t at = 0; at + 4 <= trial.size() && at < upto; ++at) {
+    bool from_gap = false;
+    for (std::size_t k = 0; k < 4; ++k) from_gap |= trial[at + k] < 0;
+    if (!from_gap || OneCopiedRun(trial, at)) continue;
+    std::uint32_t gram = 0;
+    bool whole = true;
+    for (std::size_t k = 0; k < 4 && whole; ++k) {
+      if (trial[at + k] >= 0) {
+        gram = gram << 8 | static_cast<std::uint8_t>(trial[at + k]);
+        continue;
+      }
+      const std::int64_t from = end + length - (-1 - static_cast<std::int64_t>(trial[at + k]));
+      whole = from >= 0 && from < end && unknown[static_cast<std::size_t>(from)] == 0;
+      if (whole) gram = gram << 8 | known[static_cast<std::size_t>(from)];
+    }
+    if (!whole) continue;
+    if (!grams.Holds(gram)) return false;
+    ++hits;
+  }
+  return hits >= kMinHits;
+}
+
 GapGuess GuessGapLength(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
                         std::span<const TrialByte> trial, std::size_t doubted,
                         std::uint32_t max_length, const ContentJudge& judge) {

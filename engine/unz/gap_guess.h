@@ -37,4 +37,10 @@ GapGuess GuessGapLength(std::span<const std::uint8_t> known, std::span<const std
                         std::span<const TrialByte> trial, std::size_t doubted,
                         std::uint32_t max_length, const ContentJudge& judge);
 
+// Whether every join among the first `upto` bytes of the trial reads as sequences the known bytes
+// hold under a gap of `length`, and enough of them do to mean something: the symbols decoded
+// right after a restart are then in step with the stream.
+bool JoinsAllHold(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
+                  std::span<const TrialByte> trial, std::size_t upto, std::uint32_t length);
+
 }  // namespace unz

@@ -433,9 +433,10 @@ class Recovery {
   std::uint64_t event_bit_ = 0;
   std::size_t event_out_ = 0;
   std::uint32_t guesses_ = 0;
-  std::size_t known_end_ = 0;  // while a restart is looked for: the output bytes kept before it
-  Codes scratch_;              // dynamic codes as a header is read
-  ContentCheck trial_check_;   // the checks of trials and guesses, their memory kept
+  bool in_step_at_once_ = false;  // the last restart weighed needs no doubted symbols
+  std::size_t known_end_ = 0;     // while a restart is looked for: the output bytes kept before it
+  Codes scratch_;                 // dynamic codes as a header is read
+  ContentCheck trial_check_;      // the checks of trials and guesses, their memory kept
   ContentCheck judge_check_;
   std::uint64_t first_gap_at_ = 0;
   std::uint64_t skipped_ = 0;
@@ -623,7 +624,9 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
   check_.Lose();
   checked_ = out_.size();
   segment_start_ = out_.size();
-  doubted_symbols_ = guess.found ? kDoubtedAfterRestart : kDoubtedWithoutGuess;
+  doubted_symbols_ = !guess.found       ? kDoubtedWithoutGuess
+                     : in_step_at_once_ ? 0
+                                        : kDoubtedAfterRestart;
   if (gaps_.size() == 1) first_gap_at_ = skip_from / 8;
   skipped_ += (restart.bit > skip_from ? restart.bit - skip_from + 7 : 0) / 8;
   cursor = restart;
@@ -678,6 +681,7 @@ bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& g
   std::size_t solid = 0;
   if (!TrialPasses(restart, trial, solid)) return false;
   guess = GapGuess{};
+  in_step_at_once_ = false;
   if (guesses_ < kMaxGuesses && budget_ > 0 && known_end_ > 0) {
     ++guesses_;
     const ContentJudge judge = [&check = judge_check_](std::span<const std::uint8_t> bytes,
@@ -697,6 +701,10 @@ bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& g
     guess = GuessGapLength(known, unknown, trial.masked, trial.doubted, kNoGuess, judge);
     if (!guess.found)
       guess = GuessGapLength(known, unknown, trial.bytes, trial.doubted, kNoGuess, judge);
+    // Every copy across the gap among the first symbols reads as familiar sequences: those
+    // symbols are in step, and need not be doubted.
+    in_step_at_once_ = guess.found && guess.others.empty() &&
+                       JoinsAllHold(known, unknown, trial.bytes, trial.doubted, guess.length);
     budget_ -= static_cast<std::int64_t>(trial.bytes.size());
   }
   return guess.found || solid >= kSolidEvidence || EndsSoundly(restart);

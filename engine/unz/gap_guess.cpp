@@ -19,6 +19,9 @@ constexpr std::int32_t kMinHits = 24;
 // length.
 constexpr std::int32_t kMostlyHits = 4;
 constexpr std::size_t kMaxOthers = 64;
+// Bytes after the last join that misses that are still doubted: out-of-step decoding may run on
+// a little without a copy to show it.
+constexpr std::size_t kInStepMargin = 16;
 // The lengths with the best joins that are read whole.
 constexpr std::size_t kJudged = 256;
 
@@ -86,12 +89,12 @@ void Materialise(std::span<const std::uint8_t> known, std::span<const std::uint8
 
 }  // namespace
 
-bool JoinsAllHold(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
-                  std::span<const TrialByte> trial, std::size_t upto, std::uint32_t length) {
-  if (known.size() < 4) return false;
+std::size_t InStepFrom(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
+                       std::span<const TrialByte> trial, std::size_t upto, std::uint32_t length) {
+  if (known.size() < 4) return upto;
   const GramSet grams(known, unknown);
   const std::int64_t end = static_cast<std::int64_t>(known.size());
-  std::int32_t hits = 0;
+  std::size_t from = 0;
   for (std::size_t at = 0; at + 4 <= trial.size() && at < upto; ++at) {
     bool from_gap = false;
     for (std::size_t k = 0; k < 4; ++k) from_gap |= trial[at + k] < 0;
@@ -103,15 +106,13 @@ bool JoinsAllHold(std::span<const std::uint8_t> known, std::span<const std::uint
         gram = gram << 8 | static_cast<std::uint8_t>(trial[at + k]);
         continue;
       }
-      const std::int64_t from = end + length - (-1 - static_cast<std::int64_t>(trial[at + k]));
-      whole = from >= 0 && from < end && unknown[static_cast<std::size_t>(from)] == 0;
-      if (whole) gram = gram << 8 | known[static_cast<std::size_t>(from)];
+      const std::int64_t at_known = end + length - (-1 - static_cast<std::int64_t>(trial[at + k]));
+      whole = at_known >= 0 && at_known < end && unknown[static_cast<std::size_t>(at_known)] == 0;
+      if (whole) gram = gram << 8 | known[static_cast<std::size_t>(at_known)];
     }
-    if (!whole) continue;
-    if (!grams.Holds(gram)) return false;
-    ++hits;
+    if (whole && !grams.Holds(gram)) from = at + 4 + kInStepMargin;
   }
-  return hits >= kMinHits;
+  return std::min(from, upto);
 }
 
 GapGuess GuessGapLength(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,

@@ -37,10 +37,10 @@ GapGuess GuessGapLength(std::span<const std::uint8_t> known, std::span<const std
                         std::span<const TrialByte> trial, std::size_t doubted,
                         std::uint32_t max_length, const ContentJudge& judge);
 
-// Whether every join among the first `upto` bytes of the trial reads as sequences the known bytes
-// hold under a gap of `length`, and enough of them do to mean something: the symbols decoded
-// right after a restart are then in step with the stream.
-bool JoinsAllHold(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
-                  std::span<const TrialByte> trial, std::size_t upto, std::uint32_t length);
+// Where, among the first `upto` bytes of the trial, decoding is in step with the stream under a
+// gap of `length`: a little past the last join that reads as a sequence the known bytes never
+// hold (stray decoding right after a restart), or 0 when every join reads as familiar.
+std::size_t InStepFrom(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
+                       std::span<const TrialByte> trial, std::size_t upto, std::uint32_t length);
 
 }  // namespace unz

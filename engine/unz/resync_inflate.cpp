@@ -39,9 +39,11 @@ constexpr std::size_t kSolidRun = 16;
 constexpr std::size_t kSolidEvidence = 256;
 // Gap lengths weighed per entry: each weighing reads a trial under a few hundred lengths.
 constexpr std::uint32_t kMaxGuesses = 64;
-// Symbols right after a restart whose output is taken as unknown: the paths may have met inside
-// the damage, and then fall into step with the stream only some symbols after it. Moving the
-// restart itself on instead would lose the copies that tell the gap's length.
+// Symbols right after a restart that may be out of step: the paths may have met inside the
+// damage, and fall into step with the stream only some symbols after it. Their copies across the
+// gap are left out when its length is weighed; with a told length, their bytes are taken as
+// unknown up to a little past the last such copy that reads as a sequence the known bytes never
+// hold. Moving the restart itself on instead would lose the copies that tell the gap's length.
 constexpr int kDoubtedAfterRestart = 48;
 // Without a told gap length nothing checks that the restart's first symbols are in step: more of
 // them are taken as unknown.
@@ -396,7 +398,7 @@ class Recovery {
   };
 
   void Push(std::uint8_t byte, bool unknown) {
-    unknown |= doubting_;
+    unknown |= doubting_ || out_.size() < doubted_until_;
     out_.push_back(byte);
     unknown_.push_back(unknown ? 1 : 0);
     unknown_count_ += unknown ? 1 : 0;
@@ -428,15 +430,16 @@ class Recovery {
   std::size_t segment_start_ = 0;  // the first output byte after the last gap
   int doubted_symbols_ = 0;        // symbols still to come whose output is taken as unknown
   bool doubting_ = false;          // the step being decoded is one of them (stored bytes never are)
+  std::size_t doubted_until_ = 0;  // output bytes before this are taken as unknown
   Mark ring_[kRing];               // where recent symbols began, to tell where a cut falls
   std::size_t ring_next_ = 0;
   std::uint64_t event_bit_ = 0;
   std::size_t event_out_ = 0;
   std::uint32_t guesses_ = 0;
-  bool in_step_at_once_ = false;  // the last restart weighed needs no doubted symbols
-  std::size_t known_end_ = 0;     // while a restart is looked for: the output bytes kept before it
-  Codes scratch_;                 // dynamic codes as a header is read
-  ContentCheck trial_check_;      // the checks of trials and guesses, their memory kept
+  std::size_t doubted_bytes_ = 0;  // of the last restart weighed: its first bytes not in step
+  std::size_t known_end_ = 0;      // while a restart is looked for: the output bytes kept before it
+  Codes scratch_;                  // dynamic codes as a header is read
+  ContentCheck trial_check_;       // the checks of trials and guesses, their memory kept
   ContentCheck judge_check_;
   std::uint64_t first_gap_at_ = 0;
   std::uint64_t skipped_ = 0;
@@ -624,9 +627,9 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
   check_.Lose();
   checked_ = out_.size();
   segment_start_ = out_.size();
-  doubted_symbols_ = !guess.found       ? kDoubtedWithoutGuess
-                     : in_step_at_once_ ? 0
-                                        : kDoubtedAfterRestart;
+  // With a told length, the bytes found out of step; without, more symbols than any check saw.
+  doubted_symbols_ = guess.found ? 0 : kDoubtedWithoutGuess;
+  doubted_until_ = guess.found ? segment_start_ + doubted_bytes_ : 0;
   if (gaps_.size() == 1) first_gap_at_ = skip_from / 8;
   skipped_ += (restart.bit > skip_from ? restart.bit - skip_from + 7 : 0) / 8;
   cursor = restart;
@@ -681,7 +684,7 @@ bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& g
   std::size_t solid = 0;
   if (!TrialPasses(restart, trial, solid)) return false;
   guess = GapGuess{};
-  in_step_at_once_ = false;
+  doubted_bytes_ = trial.doubted;
   if (guesses_ < kMaxGuesses && budget_ > 0 && known_end_ > 0) {
     ++guesses_;
     const ContentJudge judge = [&check = judge_check_](std::span<const std::uint8_t> bytes,
@@ -701,10 +704,11 @@ bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& g
     guess = GuessGapLength(known, unknown, trial.masked, trial.doubted, kNoGuess, judge);
     if (!guess.found)
       guess = GuessGapLength(known, unknown, trial.bytes, trial.doubted, kNoGuess, judge);
-    // Every copy across the gap among the first symbols reads as familiar sequences: those
-    // symbols are in step, and need not be doubted.
-    in_step_at_once_ = guess.found && guess.others.empty() &&
-                       JoinsAllHold(known, unknown, trial.bytes, trial.doubted, guess.length);
+    // The first symbols are doubted only up to a little past the last copy across the gap that
+    // reads as a sequence the known bytes never hold: from there decoding is in step.
+    doubted_bytes_ = guess.found && guess.others.empty()
+                         ? InStepFrom(known, unknown, trial.bytes, trial.doubted, guess.length)
+                         : trial.doubted;
     budget_ -= static_cast<std::int64_t>(trial.bytes.size());
   }
   return guess.found || solid >= kSolidEvidence || EndsSoundly(restart);

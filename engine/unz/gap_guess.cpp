@@ -10,9 +10,9 @@ namespace unz {
 namespace {
 
 constexpr int kSetBits = 23;
-constexpr std::size_t kMaxJoins = 512;
 // The known bytes whose sequences are learnt: the most recent, which the window reaches.
 constexpr std::size_t kLearnt = std::size_t{8} << 20;
+constexpr std::size_t kMaxJoins = 512;
 constexpr int kMissWeight = 3;
 constexpr std::int32_t kMinHits = 24;
 // At least four hits per miss: joins inside random ids and rare words miss even at the right
@@ -27,41 +27,38 @@ constexpr std::size_t kJudged = 256;
 
 std::uint32_t SlotOf(std::uint32_t gram) { return (gram * 0x9E3779B1u) >> (32 - kSetBits); }
 
-class GramSet {
- public:
-  explicit GramSet(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown)
-      : bits_(std::size_t{1} << (kSetBits - 6), 0) {
-    const std::size_t from = known.size() > kLearnt ? known.size() - kLearnt : 0;
-    std::uint32_t gram = 0;
-    int have = 0;
-    for (std::size_t i = from; i < known.size(); ++i) {
-      if (unknown[i] != 0) {
-        have = 0;
-        continue;
-      }
-      gram = gram << 8 | known[i];
-      if (++have >= 4) Add(gram);
-    }
-  }
-  bool Holds(std::uint32_t gram) const {
-    const std::uint32_t slot = SlotOf(gram);
-    return (bits_[slot >> 6] >> (slot & 63)) & 1;
-  }
-
- private:
-  void Add(std::uint32_t gram) {
-    const std::uint32_t slot = SlotOf(gram);
-    bits_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
-  }
-  std::vector<std::uint64_t> bits_;
-};
-
 // True when the four bytes at `at` are one run copied from before the gap: they read known
 // sequences under every length, so they tell nothing.
 bool OneCopiedRun(std::span<const TrialByte> t, std::size_t at) {
   if (t[at] >= 0) return false;
   for (std::size_t k = 1; k < 4; ++k)
     if (t[at + k] != t[at] + static_cast<TrialByte>(k)) return false;
+  return true;
+}
+
+// Four bytes in a row that tell a gap's length: at least one copied from before the gap, and
+// not all one copied run.
+bool InformativeJoin(std::span<const TrialByte> trial, std::size_t at) {
+  bool from_gap = false;
+  for (std::size_t k = 0; k < 4; ++k) from_gap |= trial[at + k] < 0;
+  return from_gap && !OneCopiedRun(trial, at);
+}
+
+// The four bytes at `at` under a gap of `length`; false when one of them is not known.
+bool ReadJoin(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
+              std::span<const TrialByte> trial, std::size_t at, std::int64_t length,
+              std::uint32_t& gram) {
+  const std::int64_t end = static_cast<std::int64_t>(known.size());
+  gram = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (trial[at + k] >= 0) {
+      gram = gram << 8 | static_cast<std::uint8_t>(trial[at + k]);
+      continue;
+    }
+    const std::int64_t from = end + length - (-1 - static_cast<std::int64_t>(trial[at + k]));
+    if (from < 0 || from >= end || unknown[static_cast<std::size_t>(from)] != 0) return false;
+    gram = gram << 8 | known[static_cast<std::size_t>(from)];
+  }
   return true;
 }
 
@@ -89,46 +86,54 @@ void Materialise(std::span<const std::uint8_t> known, std::span<const std::uint8
 
 }  // namespace
 
-std::size_t InStepFrom(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
-                       std::span<const TrialByte> trial, std::size_t upto, std::uint32_t length) {
-  if (known.size() < 4) return upto;
-  const GramSet grams(known, unknown);
-  const std::int64_t end = static_cast<std::int64_t>(known.size());
-  std::size_t from = 0;
-  for (std::size_t at = 0; at + 4 <= trial.size() && at < upto; ++at) {
-    bool from_gap = false;
-    for (std::size_t k = 0; k < 4; ++k) from_gap |= trial[at + k] < 0;
-    if (!from_gap || OneCopiedRun(trial, at)) continue;
-    std::uint32_t gram = 0;
-    bool whole = true;
-    for (std::size_t k = 0; k < 4 && whole; ++k) {
-      if (trial[at + k] >= 0) {
-        gram = gram << 8 | static_cast<std::uint8_t>(trial[at + k]);
-        continue;
-      }
-      const std::int64_t at_known = end + length - (-1 - static_cast<std::int64_t>(trial[at + k]));
-      whole = at_known >= 0 && at_known < end && unknown[static_cast<std::size_t>(at_known)] == 0;
-      if (whole) gram = gram << 8 | known[static_cast<std::size_t>(at_known)];
+KnownSequences::KnownSequences(std::span<const std::uint8_t> known,
+                               std::span<const std::uint8_t> unknown)
+    : bits_(std::size_t{1} << (kSetBits - 6), 0) {
+  const std::size_t from = known.size() > kLearnt ? known.size() - kLearnt : 0;
+  std::uint32_t gram = 0;
+  int have = 0;
+  for (std::size_t i = from; i < known.size(); ++i) {
+    if (unknown[i] != 0) {
+      have = 0;
+      continue;
     }
-    if (whole && !grams.Holds(gram)) from = at + 4 + kInStepMargin;
+    gram = gram << 8 | known[i];
+    if (++have >= 4) {
+      const std::uint32_t slot = SlotOf(gram);
+      bits_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+    }
+  }
+}
+
+bool KnownSequences::Holds(std::uint32_t gram) const {
+  const std::uint32_t slot = SlotOf(gram);
+  return (bits_[slot >> 6] >> (slot & 63)) & 1;
+}
+
+std::size_t InStepFrom(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
+                       const KnownSequences& sequences, std::span<const TrialByte> trial,
+                       std::size_t upto, std::uint32_t length) {
+  std::size_t from = 0;
+  std::uint32_t gram = 0;
+  for (std::size_t at = 0; at + 4 <= trial.size() && at < upto; ++at) {
+    if (InformativeJoin(trial, at) && ReadJoin(known, unknown, trial, at, length, gram) &&
+        !sequences.Holds(gram))
+      from = at + 4 + kInStepMargin;
   }
   return std::min(from, upto);
 }
 
 GapGuess GuessGapLength(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
-                        std::span<const TrialByte> trial, std::size_t doubted,
-                        std::uint32_t max_length, const ContentJudge& judge) {
+                        const KnownSequences& sequences, std::span<const TrialByte> trial,
+                        std::size_t doubted, std::uint32_t max_length, const ContentJudge& judge) {
   GapGuess guess;
   if (known.size() < 4 || trial.size() < 4) return guess;
-  const GramSet grams(known, unknown);
   std::vector<std::int32_t> score(std::size_t{max_length} + 1, 0);
   std::vector<std::int32_t> hits(std::size_t{max_length} + 1, 0);
   const std::int64_t end = static_cast<std::int64_t>(known.size());
   std::size_t joins = 0;
   for (std::size_t at = 0; at + 4 <= trial.size() && joins < kMaxJoins; ++at) {
-    bool from_gap = false;
-    for (std::size_t k = 0; k < 4; ++k) from_gap |= trial[at + k] < 0;
-    if (!from_gap || OneCopiedRun(trial, at)) continue;
+    if (!InformativeJoin(trial, at)) continue;
     // The lengths under which every copied byte of the four lands on a known byte.
     std::int64_t low = 1;  // a gap is never taken to be empty: its marker must stay
     std::int64_t high = max_length;
@@ -140,26 +145,10 @@ GapGuess GuessGapLength(std::span<const std::uint8_t> known, std::span<const std
     }
     if (low > high) continue;
     ++joins;
+    std::uint32_t gram = 0;
     for (std::int64_t length = low; length <= high; ++length) {
-      std::uint32_t gram = 0;
-      bool whole = true;
-      for (std::size_t k = 0; k < 4; ++k) {
-        std::uint8_t byte;
-        if (trial[at + k] >= 0) {
-          byte = static_cast<std::uint8_t>(trial[at + k]);
-        } else {
-          const std::int64_t back = -1 - static_cast<std::int64_t>(trial[at + k]);
-          const std::size_t from = static_cast<std::size_t>(end - back + length);
-          if (unknown[from] != 0) {
-            whole = false;
-            break;
-          }
-          byte = known[from];
-        }
-        gram = gram << 8 | byte;
-      }
-      if (!whole) continue;
-      if (grams.Holds(gram)) {
+      if (!ReadJoin(known, unknown, trial, at, length, gram)) continue;
+      if (sequences.Holds(gram)) {
         score[static_cast<std::size_t>(length)] += 1;
         hits[static_cast<std::size_t>(length)] += 1;
       } else {

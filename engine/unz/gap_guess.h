@@ -17,6 +17,17 @@ namespace unz {
 using TrialByte = std::int32_t;
 constexpr TrialByte TrialFromGap(std::uint32_t back) { return -1 - static_cast<TrialByte>(back); }
 
+// The four-byte sequences that the known bytes before a gap hold (the most recent 8 MiB, which a
+// copy can reach), in a bit set: built once per gap, asked for every join under every length.
+class KnownSequences {
+ public:
+  KnownSequences(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown);
+  bool Holds(std::uint32_t gram) const;
+
+ private:
+  std::vector<std::uint64_t> bits_;
+};
+
 struct GapGuess {
   bool found = false;
   std::uint32_t length = 0;
@@ -34,13 +45,14 @@ using ContentJudge = std::function<std::size_t(std::span<const std::uint8_t> byt
 // Lengths from 1 to `max_length` are weighed by their joins; the best of them are then read whole
 // by `judge`, and only those under which the trial reads furthest as content remain.
 GapGuess GuessGapLength(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
-                        std::span<const TrialByte> trial, std::size_t doubted,
-                        std::uint32_t max_length, const ContentJudge& judge);
+                        const KnownSequences& sequences, std::span<const TrialByte> trial,
+                        std::size_t doubted, std::uint32_t max_length, const ContentJudge& judge);
 
 // Where, among the first `upto` bytes of the trial, decoding is in step with the stream under a
 // gap of `length`: a little past the last join that reads as a sequence the known bytes never
 // hold (stray decoding right after a restart), or 0 when every join reads as familiar.
 std::size_t InStepFrom(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
-                       std::span<const TrialByte> trial, std::size_t upto, std::uint32_t length);
+                       const KnownSequences& sequences, std::span<const TrialByte> trial,
+                       std::size_t upto, std::uint32_t length);
 
 }  // namespace unz

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "engine/unz/content_check.h"
 #include "engine/unz/gap_guess.h"
@@ -437,9 +438,10 @@ class Recovery {
   std::size_t event_out_ = 0;
   std::uint32_t guesses_ = 0;
   std::size_t doubted_bytes_ = 0;  // of the last restart weighed: its first bytes not in step
-  std::size_t known_end_ = 0;      // while a restart is looked for: the output bytes kept before it
-  Codes scratch_;                  // dynamic codes as a header is read
-  ContentCheck trial_check_;       // the checks of trials and guesses, their memory kept
+  std::optional<KnownSequences> sequences_;  // of the bytes kept before the gap being bridged
+  std::size_t known_end_ = 0;  // while a restart is looked for: the output bytes kept before it
+  Codes scratch_;              // dynamic codes as a header is read
+  ContentCheck trial_check_;   // the checks of trials and guesses, their memory kept
   ContentCheck judge_check_;
   std::uint64_t first_gap_at_ = 0;
   std::uint64_t skipped_ = 0;
@@ -584,6 +586,7 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
     if (mark.out <= keep) break;
   }
   known_end_ = keep;  // what a restart is weighed against
+  sequences_.reset();
 
   Cursor restart;
   TrialOutput trial;
@@ -701,14 +704,19 @@ bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& g
     };
     const std::span<const std::uint8_t> known(out_.data(), known_end_);
     const std::span<const std::uint8_t> unknown(unknown_.data(), known_end_);
-    guess = GuessGapLength(known, unknown, trial.masked, trial.doubted, kNoGuess, judge);
+    // The bytes before the gap stay as they are while its far side is looked for.
+    if (!sequences_) sequences_.emplace(known, unknown);
+    guess =
+        GuessGapLength(known, unknown, *sequences_, trial.masked, trial.doubted, kNoGuess, judge);
     if (!guess.found)
-      guess = GuessGapLength(known, unknown, trial.bytes, trial.doubted, kNoGuess, judge);
+      guess =
+          GuessGapLength(known, unknown, *sequences_, trial.bytes, trial.doubted, kNoGuess, judge);
     // The first symbols are doubted only up to a little past the last copy across the gap that
     // reads as a sequence the known bytes never hold: from there decoding is in step.
-    doubted_bytes_ = guess.found && guess.others.empty()
-                         ? InStepFrom(known, unknown, trial.bytes, trial.doubted, guess.length)
-                         : trial.doubted;
+    doubted_bytes_ =
+        guess.found && guess.others.empty()
+            ? InStepFrom(known, unknown, *sequences_, trial.bytes, trial.doubted, guess.length)
+            : trial.doubted;
     budget_ -= static_cast<std::int64_t>(trial.bytes.size());
   }
   return guess.found || solid >= kSolidEvidence || EndsSoundly(restart);

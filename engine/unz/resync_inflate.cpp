@@ -543,8 +543,12 @@ bool Recovery::Run(ResyncResult& result) {
       continue;
     }
     // A fault in the last bytes is where the data were cut off, not damage to cut back from.
-    if (event == Event::kFault && bits_.size() - event_bit_ < 64) break;
-    if (!Restart(cursor, false)) break;
+    // Either way the content goes on past what was decoded, unknown: a marker says so, so that
+    // the last bytes (a word cut in two) are not taken for all there was.
+    if ((event == Event::kFault && bits_.size() - event_bit_ < 64) || !Restart(cursor, false)) {
+      Push(0, true);
+      break;
+    }
   }
   if (!gaps_.empty()) FillMarkupFromContext(out_, unknown_);
   result.bytes.clear();

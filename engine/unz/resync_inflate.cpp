@@ -532,12 +532,13 @@ bool Recovery::Run(ResyncResult& result) {
         break;
       }
       // Data follow the last block's end: damage may have made it up. The block may go on past
-      // it; if nothing sound follows, the end stands and so does everything before it.
+      // it; if nothing sound follows, everything before the end stands, and a marker says that
+      // more may have followed.
       event_bit_ = cursor.bit;
       event_out_ = out_.size();
       if (cursor.codes) cursor.in = Cursor::In::kCoded;
       if (!Restart(cursor, true)) {
-        result.ended = true;
+        Push(0, true);
         break;
       }
       continue;
@@ -552,7 +553,8 @@ bool Recovery::Run(ResyncResult& result) {
   }
   if (!gaps_.empty()) FillMarkupFromContext(out_, unknown_);
   result.bytes.clear();
-  for (std::size_t at = 0; at < out_.size() && result.bytes.size() < limit_;) {
+  std::size_t at = 0;
+  while (at < out_.size() && result.bytes.size() < limit_) {
     if (unknown_[at] == 0) {
       result.bytes.push_back(out_[at++]);
       continue;
@@ -561,7 +563,15 @@ bool Recovery::Run(ResyncResult& result) {
                         platform::kUnknownBytesMarker.end());
     while (at < out_.size() && unknown_[at] != 0) ++at;
   }
-  if (result.bytes.size() > limit_) result.bytes.resize(static_cast<std::size_t>(limit_));
+  if (at < out_.size() || result.bytes.size() > limit_) {
+    // Markers take room the lost bytes did not: what does not fit ends in one, so that the last
+    // word kept is not a piece taken for a word.
+    const std::size_t marker = platform::kUnknownBytesMarker.size();
+    result.bytes.resize(static_cast<std::size_t>(limit_ > marker ? limit_ - marker : 0));
+    if (limit_ >= marker)
+      result.bytes.insert(result.bytes.end(), platform::kUnknownBytesMarker.begin(),
+                          platform::kUnknownBytesMarker.end());
+  }
   result.gaps = static_cast<std::uint32_t>(gaps_.size());
   result.first_gap_at = first_gap_at_;
   result.skipped = skipped_;

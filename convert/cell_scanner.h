@@ -316,13 +316,17 @@ class CellScanner {
       }
   }
 
-  // What follows the marker of lost bytes in a value, up to a '>', is the tail of a lost tag.
+  // What follows a marker of lost bytes in a value, up to a '>' before the next marker, is the
+  // tail of a lost tag.
   static void DropTagTail(std::string& value) {
-    const std::size_t marker = value.find(platform::kUnknownBytesMarker);
-    if (marker == std::string::npos) return;
-    const std::size_t after = marker + platform::kUnknownBytesMarker.size();
-    const std::size_t close = value.find('>', after);
-    if (close != std::string::npos) value.erase(after, close + 1 - after);
+    constexpr std::string_view marker = platform::kUnknownBytesMarker;
+    for (std::size_t at = value.find(marker); at != std::string::npos;
+         at = value.find(marker, at)) {
+      at += marker.size();
+      const std::size_t next = value.find(marker, at);
+      const std::size_t close = value.rfind('>', next == std::string::npos ? next : next - 1);
+      if (close != std::string::npos && close >= at) value.erase(at, close + 1 - at);
+    }
   }
 
   // The same within an attribute's value, which the tag's own loops step over.

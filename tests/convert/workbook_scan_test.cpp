@@ -167,6 +167,12 @@ const ScanCase kCases[] = {
      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\" \xEF\xBF\xBD t=\"s\"><v>4</v></c>"
      "<c r=\"B2\"><v>5</v></c></row>",
      "1,,\r\n,5,\r\n"},
+    {"the tails of lost tags in a value are left out", "A",
+     "<row r=\"1\"><c r=\"A1\"><v>9.3\xEF\xBF\xBD"
+     "43\">\xEF\xBF\xBD"
+     "43\" t=\"s\">5</v></c></row>",
+     "9.3\xEF\xBF\xBD\xEF\xBF\xBD"
+     "5,\r\n"},
     // A value holding the marker is taken as it stands (an index with one is no index).
     {"a value holding the marker", "B",
      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1\xEF\xBF\xBD</v></c><c "

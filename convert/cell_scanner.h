@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convert/csv_row_stream.h"
+#include "convert/lost_bytes.h"
 #include "convert/worksheet_grid.h"
 #include "convert/worksheet_scan.h"
 #include "convert/worksheet_stream.h"
@@ -156,7 +157,8 @@ class CellScanner {
         }
         pos_ = static_cast<std::size_t>(static_cast<const char*>(lt) - text_.data());
       }
-      if (marked_ && pos_ > skipped_from) NoteLostBytes(skipped_from, pos_);
+      if (marked_ && pos_ > skipped_from)
+        NoteLostBytes(text_.substr(skipped_from, pos_ - skipped_from));
       if (stop_at_ != kNoStop) {
         const std::uint64_t at = Offset() + pos_;
         if (at == stop_at_) {
@@ -171,7 +173,8 @@ class CellScanner {
       Tag();
       // A row or other tag holding lost bytes: the next value's cell may be lost with them. Cell
       // and value tags look for them as they are read.
-      if (marked_ && !tag_checked_) NoteLostBytes(tag_start, std::min(pos_, text_.size()));
+      if (marked_ && !tag_checked_)
+        NoteLostBytes(text_.substr(tag_start, std::min(pos_, text_.size()) - tag_start));
       if (refused_ || pos_ >= margin_from_) return false;
     }
     // A part cut off inside an inline string still gives what was read of it.
@@ -305,42 +308,10 @@ class CellScanner {
     return true;
   }
 
-  // Lost bytes (the marker of a part recovered past damage) between `from` and `to`: they may
-  // have held the end of this cell and the start of the next, with its reference and type.
-  void NoteLostBytes(std::size_t from, std::size_t to) {
-    // Tags are short: a plain loop, where a library call would cost more than the bytes.
-    for (std::size_t p = from; p < to; ++p)
-      if (text_[p] == '\xEF' && HoldsMarkerAt(text_, p)) {
-        cell_lost_ = true;
-        return;
-      }
-  }
-
-  // What follows a marker of lost bytes in a value, up to a '>' before the next marker, is the
-  // tail of a lost tag.
-  static void DropTagTail(std::string& value) {
-    constexpr std::string_view marker = platform::kUnknownBytesMarker;
-    for (std::size_t at = value.find(marker); at != std::string::npos;
-         at = value.find(marker, at)) {
-      at += marker.size();
-      const std::size_t next = value.find(marker, at);
-      const std::size_t close = value.rfind('>', next == std::string::npos ? next : next - 1);
-      if (close != std::string::npos && close >= at) value.erase(at, close + 1 - at);
-    }
-  }
-
-  // The same within an attribute's value, which the tag's own loops step over.
-  void NoteLostBytesIn(std::string_view value) {
-    for (std::size_t p = 0; p < value.size(); ++p)
-      if (value[p] == '\xEF' && HoldsMarkerAt(value, p)) {
-        cell_lost_ = true;
-        return;
-      }
-  }
-
-  static bool HoldsMarkerAt(std::string_view text, std::size_t p) {
-    return text.substr(p).starts_with(platform::kUnknownBytesMarker);
-  }
+  // Lost bytes (the marker of a part recovered past damage) in a tag, an attribute's value or
+  // what lies between two tags: they may have held the end of this cell and the start of the
+  // next, with its reference and type.
+  void NoteLostBytes(std::string_view bytes) { cell_lost_ = cell_lost_ || HoldsLostBytes(bytes); }
 
   void CellElement() {
     witness_.CellTag();
@@ -366,14 +337,14 @@ class CellScanner {
       if (pos_ >= size || text_[pos_] == '>') break;
       std::string_view value;
       if (text_[pos_] == '\xEF') {
-        cell_lost_ = cell_lost_ || HoldsMarkerAt(text_, pos_);
+        NoteLostBytes(text_.substr(pos_, platform::kUnknownBytesMarker.size()));
       } else if (QuotedAttribute('r', value)) {
         cell_ref_ = value;
-        if (marked_) NoteLostBytesIn(value);
+        if (marked_) NoteLostBytes(value);
       } else if (QuotedAttribute('t', value)) {
         cell_type_ = value;
         shared_flag_ = value == "s";
-        if (marked_) NoteLostBytesIn(value);
+        if (marked_) NoteLostBytes(value);
       }
       if (pos_ < text_.size()) ++pos_;
     }
@@ -421,9 +392,9 @@ class CellScanner {
       if (pos_ >= text_.size() || text_[pos_] == '>') break;
       std::string_view value;
       if (text_[pos_] == '\xEF') {
-        cell_lost_ = cell_lost_ || HoldsMarkerAt(text_, pos_);
+        NoteLostBytes(text_.substr(pos_, platform::kUnknownBytesMarker.size()));
       } else if (QuotedAttribute('r', value) && !value.empty()) {
-        if (marked_) NoteLostBytesIn(value);
+        if (marked_) NoteLostBytes(value);
         // A row number cut off by the end of the text is no row number: taking "297" of a cut
         // "2974" would drop every row placed after row 297.
         if (pos_ >= text_.size()) break;
@@ -501,7 +472,11 @@ class CellScanner {
       return plain;
     }
     AppendElementText(decoded);
-    if (marked_) DropTagTail(decoded);
+    if (marked_ && HoldsLostBytes(decoded)) {
+      std::string kept;
+      AppendWithoutLostTagTails(decoded, kept);
+      decoded.swap(kept);
+    }
     return decoded;
   }
 

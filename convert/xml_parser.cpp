@@ -20,6 +20,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "convert/lost_bytes.h"
 #include "convert/xml_char_class.h"
 #include "convert/xml_references.h"
 #include "platform/file_io.h"
@@ -240,23 +241,8 @@ void TXmlParser::ScanText() {
 }
 
 std::string_view TXmlParser::DropTagTails(std::string_view raw) {
-  constexpr std::string_view marker = platform::kUnknownBytesMarker;
   recovered_.clear();
-  std::size_t at = 0;
-  while (at < raw.size()) {
-    const std::size_t found = raw.find(marker, at);
-    if (found == std::string_view::npos) {
-      recovered_.append(raw.substr(at));
-      break;
-    }
-    recovered_.append(raw.substr(at, found + marker.size() - at));
-    at = found + marker.size();
-    // Up to the next marker, a '>' ends the tail of a tag whose start was lost: not text.
-    const std::size_t next = raw.find(marker, at);
-    const std::size_t close =
-        raw.substr(at, next == std::string_view::npos ? next : next - at).rfind('>');
-    if (close != std::string_view::npos) at += close + 1;
-  }
+  AppendWithoutLostTagTails(raw, recovered_);
   return recovered_;
 }
 

@@ -110,8 +110,9 @@ bool PendingFile::Write(const void* data, std::size_t count) {
 bool PendingFile::StartOver() {
   if (error_ != 0) return false;
   if (!file_.valid()) return Fail(EBADF);
-  if (::ftruncate(file_.get(), 0) != 0) return Fail(errno);
+  // The offset first: should the truncation then fail, the file still holds what was written.
   if (::lseek(file_.get(), 0, SEEK_SET) != 0) return Fail(errno);
+  if (::ftruncate(file_.get(), 0) != 0) return Fail(errno);
   return true;
 }
 

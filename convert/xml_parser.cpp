@@ -173,12 +173,14 @@ void TXmlParser::StartScan() {
   content_ = {};
   attributes_.clear();
   attributes_sorted_ = true;
+  attributes_kept_ = true;
 }
 
 bool TXmlParser::Scan() {
   for (;;) {
     attributes_.clear();
     attributes_sorted_ = true;
+    attributes_kept_ = true;
     // Read on only near the end of what is held, so the window keeps a few stretches.
     if (end_ < cursor_ + kLimitMargin) CheckAhead(cursor_ + checked_stretch_);
     if (cursor_ >= end_) break;
@@ -322,16 +324,28 @@ void TXmlParser::ScanTag() {
   while (!cc::Has(data[at], cc::kNameEnd)) ++at;
   name_ = std::string_view(data + name_start, at - name_start);
   bool empty_element = false;
-  cursor_ = ReadAttributes(at, empty_element);
+  attributes_from_ = at;
+  attributes_kept_ = false;
+  cursor_ = ReadAttributes<false>(at, empty_element);
   part_ = empty_element ? XmlPart::kEmptyElementTag : XmlPart::kStartTag;
 }
 
-std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
+void TXmlParser::KeepAttributesOnce() const {
+  if (attributes_kept_) return;
+  bool empty_element = false;
+  ReadAttributes<true>(attributes_from_, empty_element);
+  attributes_kept_ = true;
+}
+
+template <bool kKeep>
+std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) const {
   const char* data = window_.data();
   const std::uint8_t special =
       cc::kValueSpecial | (translation_ != Translation::kNone ? cc::kHigh : 0);
-  rewritten_values_.clear();
-  attribute_scratch_.clear();
+  if constexpr (kKeep) {
+    rewritten_values_.clear();
+    attribute_scratch_.clear();
+  }
   for (;;) {
     while (cc::Has(data[at], cc::kSpace)) ++at;
     const char c = data[at];
@@ -372,7 +386,7 @@ std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
         std::size_t v = value_start;
         std::uint8_t seen = 0;  // the classes of the value's bytes, gathered without a branch
         for (; v < end_ && data[v] != quote && data[v] != '<'; ++v)
-          seen |= cc::kTable[static_cast<unsigned char>(data[v])];
+          if constexpr (kKeep) seen |= cc::kTable[static_cast<unsigned char>(data[v])];
         rewrite = (seen & special) != 0;
         value_end = v;
         at = v < end_ && data[v] == quote ? v + 1 : v;
@@ -381,10 +395,12 @@ std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
         while (!cc::Has(data[at], cc::kUnquotedEnd) && !(data[at] == '/' && data[at + 1] == '>'))
           ++at;
         value_end = at;
-        rewrite = std::any_of(data + value_start, data + value_end,
-                              [special](char v) { return cc::Has(v, special); });
+        if constexpr (kKeep)
+          rewrite = std::any_of(data + value_start, data + value_end,
+                                [special](char v) { return cc::Has(v, special); });
       }
     }
+    if constexpr (!kKeep) continue;
     std::string_view raw(data + value_start, value_end - value_start);
     if (rewrite) {
       const std::size_t offset = attribute_scratch_.size();
@@ -395,9 +411,11 @@ std::size_t TXmlParser::ReadAttributes(std::size_t at, bool& empty_element) {
     }
     attributes_.push_back(pair);
   }
-  for (const RewrittenValue& v : rewritten_values_)
-    attributes_[v.index].Value = std::string_view(attribute_scratch_).substr(v.offset, v.length);
-  attributes_sorted_ = attributes_.size() < 2;
+  if constexpr (kKeep) {
+    for (const RewrittenValue& v : rewritten_values_)
+      attributes_[v.index].Value = std::string_view(attribute_scratch_).substr(v.offset, v.length);
+    attributes_sorted_ = attributes_.size() < 2;
+  }
   return at;
 }
 
@@ -498,6 +516,7 @@ void TXmlParser::ScanDocumentType(std::size_t from) {
 }
 
 const std::vector<TNameValuePair>& TXmlParser::CurAttr() const {
+  KeepAttributesOnce();
   if (!attributes_sorted_) {
     auto by_name = [](const TNameValuePair& a, const TNameValuePair& b) { return a.Name < b.Name; };
     if (attributes_.size() <= kInsertionSortLimit) {
@@ -518,6 +537,7 @@ const std::vector<TNameValuePair>& TXmlParser::CurAttr() const {
 }
 
 std::string_view TXmlParser::AttrValue(std::string_view name) const {
+  KeepAttributesOnce();
   // Document order and name order agree on which of two equal names comes first.
   for (const TNameValuePair& pair : attributes_)
     if (pair.Name == name) return pair.Value;

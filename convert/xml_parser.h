@@ -104,7 +104,12 @@ class TXmlParser {
   void ScanProcessingInstruction();
   void ScanBang();
   void ScanDocumentType(std::size_t from);
-  std::size_t ReadAttributes(std::size_t at, bool& empty_element);
+  // Reads a tag's attributes from `at` to the tag's end, which it returns. Only kept (`kKeep`)
+  // when a converter asks for them: most tags are passed over, and their end is all the scan
+  // needs.
+  template <bool kKeep>
+  std::size_t ReadAttributes(std::size_t at, bool& empty_element) const;
+  void KeepAttributesOnce() const;
   void ReadDeclaredEncoding(std::string_view content);
   // Text of a part recovered past damage, where a marker stands for lost bytes: what follows a
   // marker up to a '>' is the rest of a tag whose start was lost, and is left out.
@@ -128,14 +133,16 @@ class TXmlParser {
   bool lost_bytes_marked_ = false;
   std::string_view name_;
   std::string_view content_;
-  std::string scratch_;       // text with references replaced
-  std::string recovered_;     // text with the tails of lost tags left out
-  std::string kept_name_;     // the current name, once its bytes are let go
-  std::string kept_content_;  // the current content, likewise
+  std::string scratch_;                  // text with references replaced
+  std::string recovered_;                // text with the tails of lost tags left out
+  std::string kept_name_;                // the current name, once its bytes are let go
+  std::string kept_content_;             // the current content, likewise
+  std::size_t attributes_from_ = 0;      // where the current tag's attributes begin in the window
+  mutable bool attributes_kept_ = true;  // attributes_ holds the current tag's attributes
   mutable std::vector<TNameValuePair> attributes_;
   mutable bool attributes_sorted_ = true;
-  std::string attribute_scratch_;
-  std::vector<RewrittenValue> rewritten_values_;
+  mutable std::string attribute_scratch_;
+  mutable std::vector<RewrittenValue> rewritten_values_;
 };
 
 }  // namespace convert

@@ -24,6 +24,10 @@ constexpr std::uint32_t kNoGuess = kWindow;
 // Output bytes before the point where decoding was seen to go astray that are doubted too: stray
 // decoding can read as content for a while before it breaks a rule.
 constexpr std::size_t kCutMargin = 256;
+// How much further back the cut looks for a tag's end. A tag may be kilobytes long (a root
+// element declaring its namespaces): cutting back to its start would give up known bytes that
+// later copies read from.
+constexpr std::size_t kTagEndReach = 256;
 // One symbol with its extra bits takes at most 48 bits: one of the paths started within that
 // many bits of a symbol's start is the stream's own.
 constexpr int kConvergePaths = 48;
@@ -592,7 +596,13 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
     keep = std::max(segment_start_, std::min(keep, mark.out));
     break;
   }
-  while (keep > segment_start_ && !(out_[keep - 1] == '>' && unknown_[keep - 1] == 0)) --keep;
+  for (std::size_t tag_end = keep; tag_end > segment_start_ && keep - tag_end < kTagEndReach;
+       --tag_end) {
+    if (out_[tag_end - 1] == '>' && unknown_[tag_end - 1] == 0) {
+      keep = tag_end;
+      break;
+    }
+  }
   std::uint64_t skip_from = event_bit_;
   for (std::size_t i = 0; i < kRing && i < ring_next_; ++i) {
     const Mark& mark = ring_[(ring_next_ - 1 - i) % kRing];

@@ -215,6 +215,27 @@ TEST(ResyncInflate, DamagedStreamsGoOnPastTheDamageAndMakeNothingUp) {
   EXPECT_GT(share / cases, 0.6);
 }
 
+// A small part often opens with one long root tag that declares its namespaces; damage inside
+// it must not cost the kilobytes of it that decoded soundly, which later copies read from.
+TEST(ResyncInflate, DamageInsideALongTagKeepsWhatDecodedBeforeIt) {
+  std::mt19937 rng(11);
+  std::string root = "<w:document";
+  for (int n = 0; root.size() < 4000; ++n)
+    root += " xmlns:p" + std::to_string(n) + "=\"http://example.org/" + Words(rng, 3) + "\"";
+  const std::string body = WordMarkup(30, 12);
+  const std::string content = root + body.substr(body.find("><w:body>"));
+  const std::string stream = Deflate(content, 6);
+  const std::size_t at = stream.size() / 4;
+  const std::size_t before = DecodedFrom(stream, at);
+  ASSERT_LT(before, root.size());  // the damage lies inside the root tag
+  std::string damaged = stream;
+  for (std::size_t i = at; i < at + 16; ++i) damaged[i] = static_cast<char>(rng() & 0xFF);
+  const std::string recovered = Text(Resync(damaged, content.size()));
+  ASSERT_TRUE(Faithful(recovered, content));
+  // Only the doubted stretch before the point where decoding went astray is given up.
+  EXPECT_GE(KnownBytes(recovered) + 1024, before);
+}
+
 TEST(ResyncInflate, HostileInputEndsAndStaysWithinItsLimit) {
   std::mt19937 rng(7);
   std::string random(50000, '\0');

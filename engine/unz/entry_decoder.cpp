@@ -1,12 +1,11 @@
-// Decoding of stored and deflated data. libdeflate handles the common case (whole entry in
-// memory, one call); ISA-L's streaming inflate, much faster than zlib's, handles entries too
+// Decoding of stored and deflated data. A whole-entry inflater handles the common case (whole entry
+// in memory, one call); ISA-L's streaming inflate, much faster than zlib's, handles entries too
 // large for that. A stream that does not end cleanly goes to zlib's inflate, which
 // recovers what a damaged or cut-off stream still yields, since it hands out every byte decoded
 // before the fault.
 #include "engine/unz/entry_decoder.h"
 
 #include <isa-l/igzip_lib.h>
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -47,12 +46,9 @@ class ZStream {
 
 }  // namespace
 
-EntryDecoder::EntryDecoder(const DecoderSizes& sizes)
-    : sizes_(sizes), whole_(libdeflate_alloc_decompressor()) {
-  if (whole_ == nullptr) throw std::bad_alloc();
-}
+EntryDecoder::EntryDecoder(const DecoderSizes& sizes) : sizes_(sizes) {}
 
-EntryDecoder::~EntryDecoder() { libdeflate_free_decompressor(whole_); }
+EntryDecoder::~EntryDecoder() = default;
 
 bool EntryDecoder::Deliver(EntrySink& sink, Reporter& reporter, const std::uint8_t* data,
                            std::size_t size, DecodeResult& result) {
@@ -70,7 +66,7 @@ std::uint32_t EntryDecoder::Crc32(std::uint32_t crc, const std::uint8_t* data, s
   crc_bytes_ += size;
   if (crc_bytes_ >= kFastCrcFrom && fast_library_.Load())
     return fast_library_.Crc32(crc, data, size);
-  return static_cast<std::uint32_t>(libdeflate_crc32(crc, data, size));
+  return WholeInflater::Crc32(crc, data, size);
 }
 
 DecodeResult EntryDecoder::Decode(const ByteSource& source, const DecodeRequest& request,
@@ -159,9 +155,8 @@ bool EntryDecoder::InflateWhole(const ByteSource& source, const DecodeRequest& r
   if (request.cipher != nullptr) request.cipher->Decrypt(input_.data(), input_.size());
   output_.Resize(static_cast<std::size_t>(request.declared_size));
   std::size_t actual = 0;
-  const libdeflate_result rc = libdeflate_deflate_decompress(
-      whole_, input_.data(), input_.size(), output_.data(), output_.size(), &actual);
-  if (rc != LIBDEFLATE_SUCCESS) return false;  // damaged or larger than declared: stream it
+  if (!whole_.Inflate(input_.data(), input_.size(), output_.data(), output_.size(), actual))
+    return false;  // damaged or larger than declared: stream it
   if (!sink.Write(output_.data(), actual)) {
     result.fault = DecodeFault::kWriteFailed;
     return false;

@@ -13,8 +13,7 @@
 #include "engine/unz/library_codecs.h"
 #include "engine/unz/method_libraries.h"
 #include "engine/unz/reporter.h"
-
-struct libdeflate_decompressor;
+#include "engine/unz/whole_inflate.h"
 
 struct inflate_state;
 
@@ -155,7 +154,7 @@ class EntryDecoder {
   std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
 
   const DecoderSizes sizes_;
-  libdeflate_decompressor* whole_ = nullptr;
+  WholeInflater whole_;
   FastInflateLibrary fast_library_;
   Bzip2Library bzip2_library_;
   LzmaLibrary lzma_library_;

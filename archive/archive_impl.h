@@ -17,8 +17,13 @@
 
 namespace archive {
 
+#ifdef _WIN32
+inline constexpr std::string_view kUnzLibraryFile = "UNZENGINE.DLL";
+inline constexpr std::string_view kZipLibraryFile = "ZIPENGINE.DLL";
+#else
 inline constexpr std::string_view kUnzLibraryFile = "libunzengine.so";
 inline constexpr std::string_view kZipLibraryFile = "libzipengine.so";
+#endif
 inline constexpr int kUnzOperationVersion = 172;
 inline constexpr int kZipOperationVersion = 173;
 inline constexpr std::size_t kMaxPasswordLength = 80;

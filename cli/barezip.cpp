@@ -20,16 +20,27 @@ constexpr std::string_view kUsageTexts[] = {
     "This will extract all files to \"temp\" folder under directory where the archive is\r\n",
     "\r\n",
     "Example 2:\r\n",
+#ifdef _WIN32
+    "             barezip \"c:\\temp\\abc.zip\" \"readme.txt\" \"word\\document.xml\"   \r\n",
+#else
     "             barezip \"/home/user/abc.zip\" \"readme.txt\" \"word/document.xml\"   \r\n",
+#endif
     "This will extract all \"readme.txt\" files, \"document.xml\" will be extracted when found in "
     "folder \"word\" in contents of archive. Those files save to directory where the archive "
     "is.\r\n",
     "\r\n",
     "Example 3:\r\n",
+#ifdef _WIN32
+    "             barezip xxx.docx TemFolder document.xml *.gif word\\   \r\n",
+    "This will extract all \"document.xml\" files and filenames with extension \"gif\". All files "
+    "under folder \"word\\\" will be extracted too. Those files save to \"TemFolder\" under "
+    "directory where the archive is.\r\n",
+#else
     "             barezip xxx.docx TemFolder document.xml *.gif word/   \r\n",
     "This will extract all \"document.xml\" files and filenames with extension \"gif\". All files "
     "under folder \"word/\" will be extracted too. Those files save to \"TemFolder\" under "
     "directory where the archive is.\r\n",
+#endif
 };
 
 // Finds the archive: a path with a folder part as given (made absolute), else below the program's

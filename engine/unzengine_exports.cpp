@@ -3,7 +3,11 @@
 #include "engine/include/unzengine.h"
 #include "engine/unz/engine_exec.h"
 
+#ifdef _WIN32
+#define UNZ_EXPORT __declspec(dllexport)
+#else
 #define UNZ_EXPORT __attribute__((visibility("default")))
+#endif
 
 extern "C" {
 

@@ -5,7 +5,11 @@
 
 #include "engine/include/unzengine.h"
 
+#ifdef _WIN32
+#define ZIP_EXPORT __declspec(dllexport)
+#else
 #define ZIP_EXPORT __attribute__((visibility("default")))
+#endif
 
 namespace {
 constexpr int32_t kNotAvailable = 1;

@@ -32,6 +32,9 @@ class StdoutConsole final : public IConsole {
 
   bool is_terminal_;
   bool failed_ = false;
+#ifdef _WIN32
+  unsigned saved_code_page_ = 0;  // the console's output code page before the run; 0 = none
+#endif
   std::string pending_;
 };
 

@@ -26,6 +26,19 @@ class IDialogs {
   virtual void Beep() = 0;
 };
 
+#ifdef _WIN32
+// The system's message boxes, with the captions, buttons and default answers of each box; the
+// password dialog is a small dialog of its own.
+class MessageBoxDialogs final : public IDialogs {
+ public:
+  void ErrorBox(std::string_view text) override;
+  void InformationBox(std::string_view text) override;
+  bool YesNoBox(std::string_view text) override;
+  PasswordAnswer PasswordDialog(std::string_view caption, std::string_view prompt) override;
+  bool InsertDiskBox(std::string_view text) override;
+  void Beep() override;
+};
+#else
 class TerminalDialogs final : public IDialogs {
  public:
   // `console` is flushed before any box is drawn, so the box follows what was written.
@@ -40,5 +53,6 @@ class TerminalDialogs final : public IDialogs {
  private:
   IConsole& console_;
 };
+#endif
 
 }  // namespace platform

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#undef GetDriveType  // <windows.h> maps it to GetDriveTypeW; the method keeps its own name
+#endif
+
 namespace platform {
 
 // Values as the original platform numbers them.
@@ -55,6 +59,22 @@ class IFileSystem {
   virtual std::optional<std::uint64_t> FreeSpaceByClusters(std::string_view drive) = 0;
 };
 
+#ifdef _WIN32
+class Win32FileSystem final : public IFileSystem {
+ public:
+  bool FileExists(std::string_view path) override;
+  bool FolderExists(std::string_view path) override;
+  bool CreateFolders(std::string_view path) override;
+  RemoveOutcome RemoveFileBelow(std::string_view base, std::string_view relative) override;
+  bool RemoveFilesBelow(std::string_view base, const std::vector<std::string>& names,
+                        std::size_t* refused = nullptr, RemoveOutcome* last = nullptr) override;
+  std::string CurrentFolder() override;
+  bool SetCurrentFolder(std::string_view path) override;
+  DriveType GetDriveType(std::string_view drive) override;
+  std::optional<std::uint64_t> FreeSpace(std::string_view drive) override;
+  std::optional<std::uint64_t> FreeSpaceByClusters(std::string_view drive) override;
+};
+#else
 class PosixFileSystem final : public IFileSystem {
  public:
   bool FileExists(std::string_view path) override;
@@ -69,5 +89,6 @@ class PosixFileSystem final : public IFileSystem {
   std::optional<std::uint64_t> FreeSpace(std::string_view drive) override;
   std::optional<std::uint64_t> FreeSpaceByClusters(std::string_view drive) override;
 };
+#endif
 
 }  // namespace platform

@@ -8,18 +8,33 @@
 
 namespace platform {
 
+#ifdef _WIN32
+inline constexpr char kPathDelimiter = '\\';
+#else
 inline constexpr char kPathDelimiter = '/';
+#endif
 
 bool IsPathDelimiter(char c);
+// Where the folder part of a path ends: its last delimiter, or on Windows its last delimiter or
+// drive colon; npos when there is none.
+inline std::size_t LastFolderEnd(std::string_view path) {
+  const std::size_t pos = FindLastByte(path, kPathDelimiter);
+#ifdef _WIN32
+  const std::size_t colon = FindLastByte(path, ':');
+  if (colon != std::string_view::npos && (pos == std::string_view::npos || colon > pos))
+    return colon;
+#endif
+  return pos;
+}
 // Text up to and including the last delimiter; empty when there is none. Inline, as selections
 // run it on every entry name of a listing.
 inline std::string_view ExtractFilePath(std::string_view path) {
-  const std::size_t pos = FindLastByte(path, kPathDelimiter);
+  const std::size_t pos = LastFolderEnd(path);
   return pos == std::string_view::npos ? std::string_view{} : path.substr(0, pos + 1);
 }
 // Text after the last delimiter.
 inline std::string_view ExtractFileName(std::string_view path) {
-  const std::size_t pos = FindLastByte(path, kPathDelimiter);
+  const std::size_t pos = LastFolderEnd(path);
   return pos == std::string_view::npos ? path : path.substr(pos + 1);
 }
 // From the last "." of the file-name part to the end, dot included; empty when there is none.

@@ -19,10 +19,17 @@ struct Services {
 // The real services of a program run, built in dependency order.
 struct RealServices {
   StdoutConsole console;
+#ifdef _WIN32
+  MessageBoxDialogs dialogs;
+  Win32FileSystem files;
+  RegistrySettingsStore settings;
+  Win32SystemInfo system;
+#else
   TerminalDialogs dialogs{console};
   PosixFileSystem files;
   IniSettingsStore settings;
   PosixSystemInfo system;
+#endif
   Services services{console, dialogs, files, settings, system};
 };
 

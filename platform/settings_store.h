@@ -23,6 +23,16 @@ class ISettingsStore {
 // local-machine.ini; one [key] section per key, Name=Value lines. Class-root reads give empty text.
 // Each file is read once, on the first read of its root; a file larger than kMaxFileSize, or one
 // that is not a regular file, counts as absent.
+#ifdef _WIN32
+// The registry itself: HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT, string
+// values under the same key paths.
+class RegistrySettingsStore final : public ISettingsStore {
+ public:
+  std::string Read(RegistryRoot root, std::string_view key, std::string_view name) override;
+  bool Write(RegistryRoot root, std::string_view key, std::string_view name,
+             std::string_view value) override;
+};
+#else
 class IniSettingsStore final : public ISettingsStore {
  public:
   static constexpr std::uint64_t kMaxFileSize = 64 * 1024;
@@ -39,5 +49,6 @@ class IniSettingsStore final : public ISettingsStore {
   std::optional<std::string> current_user_;
   std::optional<std::string> local_machine_;
 };
+#endif
 
 }  // namespace platform

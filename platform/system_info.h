@@ -16,6 +16,17 @@ class ISystemInfo {
   virtual void Sleep(unsigned milliseconds) = 0;
 };
 
+#ifdef _WIN32
+// The Windows folder and the system folder as the system names them.
+class Win32SystemInfo final : public ISystemInfo {
+ public:
+  std::string ProgramFolder() override;
+  std::optional<std::string> WindowsFolder() override;
+  std::optional<std::string> SystemFolder() override;
+  std::string UserName() override;
+  void Sleep(unsigned milliseconds) override;
+};
+#else
 class PosixSystemInfo final : public ISystemInfo {
  public:
   std::string ProgramFolder() override;
@@ -24,5 +35,6 @@ class PosixSystemInfo final : public ISystemInfo {
   std::string UserName() override;
   void Sleep(unsigned milliseconds) override;
 };
+#endif
 
 }  // namespace platform

@@ -1,0 +1,210 @@
+// File-system queries and changes on Windows. Drive questions go to the root of the volume that
+// holds the path given, which the system finds even for a path that does not exist yet.
+#include "platform/file_system.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/path.h"
+#include "platform/safe_output.h"
+#include "platform/win32/native_files.h"
+#include "platform/win32/posix_flags.h"
+#include "platform/win32/wide.h"
+
+// <windows.h> makes GetDriveType a macro for GetDriveTypeW, which would rename the method below
+// away from the one the header declares; the system call is named in full.
+#undef GetDriveType
+
+namespace platform {
+namespace {
+
+std::string Str(std::string_view s) { return std::string(s); }
+
+// The attributes of what the path names, a link followed to its target as POSIX stat follows
+// it; INVALID_FILE_ATTRIBUTES when nothing is there.
+DWORD AttributesOf(std::string_view path) {
+  if (path.empty()) return INVALID_FILE_ATTRIBUTES;
+  const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return attributes;
+  // The entry is a link or another reparse point: its target's attributes come from opening it.
+  const HANDLE handle = OpenHandle(AT_FDCWD, path, OpenRequest{});
+  if (handle == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
+  FileKind kind;
+  const bool known = QueryKind(handle, kind);
+  DiscardHandle(handle);
+  return known ? kind.attributes : INVALID_FILE_ATTRIBUTES;
+}
+
+// The root of the volume that holds `drive` ("C:\", "\\server\share\", or the folder a volume is
+// mounted on), with its final delimiter as the drive calls want it.
+std::wstring VolumeRoot(std::string_view drive) {
+  const std::wstring path = SystemPath(IncludeTrailingDelimiter(drive));
+  std::wstring root(path.size() + MAX_PATH + 1, L'\0');
+  if (GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
+    root.resize(std::char_traits<wchar_t>::length(root.c_str()));
+    return root;
+  }
+  // Not found (a drive letter with no volume): asked as given, the calls say it is no root.
+  return path;
+}
+
+}  // namespace
+
+bool Win32FileSystem::FileExists(std::string_view path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool Win32FileSystem::FolderExists(std::string_view path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool Win32FileSystem::CreateFolders(std::string_view path) {
+  if (path.empty()) return false;
+  std::string full = Str(path);
+  // Final delimiters go, except the one that makes a root ("C:\", "\").
+  while (full.size() > 1 && full.back() == kPathDelimiter && full[full.size() - 2] != ':')
+    full.pop_back();
+  if (FolderExists(full)) return true;
+  std::string parent = FolderPartOf(full);
+  if (!parent.empty() && parent != full && !FolderExists(parent) && !CreateFolders(parent))
+    return false;
+  if (CreateDirectoryW(SystemPath(full).c_str(), nullptr)) return true;
+  return GetLastError() == ERROR_ALREADY_EXISTS && FolderExists(full);
+}
+
+namespace {
+
+enum class Walk { kOpen, kAbsent, kStopped };
+
+// Opens the folder `folders` (names separated by the delimiter, possibly none) below `base`
+// without following a link. kAbsent: a folder on the way is missing; kStopped: the walk met a
+// link, "..", or a failure other than a missing folder.
+Walk WalkBelow(std::string_view base, std::string_view folders, Descriptor& folder) {
+  folder = OpenBaseFolder(base);
+  if (!folder.valid()) return Walk::kStopped;
+  std::string_view rest = folders;
+  while (!rest.empty()) {
+    const std::size_t cut = rest.find(kPathDelimiter);
+    const std::string_view name = rest.substr(0, cut);
+    rest.remove_prefix(cut == std::string_view::npos ? rest.size() : cut + 1);
+    if (name.empty() || name == ".") continue;
+    if (name == "..") return Walk::kStopped;
+    int error = 0;
+    Descriptor child = OpenChildFolder(folder, name, &error);
+    if (!child.valid()) return error == ENOENT ? Walk::kAbsent : Walk::kStopped;
+    folder = std::move(child);
+  }
+  return Walk::kOpen;
+}
+
+}  // namespace
+
+RemoveOutcome Win32FileSystem::RemoveFileBelow(std::string_view base, std::string_view relative) {
+  std::size_t index = 0;
+  const std::vector<std::string> one{std::string(relative)};
+  RemoveOutcome outcome = RemoveOutcome::kAbsent;
+  RemoveFilesBelow(base, one, &index, &outcome);
+  return outcome;
+}
+
+bool Win32FileSystem::RemoveFilesBelow(std::string_view base, const std::vector<std::string>& names,
+                                       std::size_t* refused, RemoveOutcome* last) {
+  // The folder reached for one name serves the next names in the same folder: a selection lists
+  // a folder's entries together, and a deck of thousands of slides then costs one walk.
+  std::string walked_folders;
+  Walk walk = Walk::kStopped;
+  bool walked = false;
+  Descriptor folder;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    const std::string_view relative = names[index];
+    const std::size_t cut = relative.rfind(kPathDelimiter);
+    const std::string_view folders =
+        cut == std::string_view::npos ? std::string_view() : relative.substr(0, cut);
+    const std::string_view leaf =
+        cut == std::string_view::npos ? relative : relative.substr(cut + 1);
+    if (!walked || folders != walked_folders) {
+      walk = WalkBelow(base, folders, folder);
+      walked_folders = folders;
+      walked = true;
+    }
+    RemoveOutcome outcome = RemoveOutcome::kAbsent;
+    if (walk == Walk::kStopped) {
+      // Whatever stopped the walk, a file that the plain path still reaches is one we may not
+      // touch.
+      if (FileExists(IncludeTrailingDelimiter(base) + Str(relative)))
+        outcome = RemoveOutcome::kRefused;
+    } else if (walk == Walk::kOpen) {
+      switch (KindOfChild(folder, leaf)) {
+        case ChildKind::kMissing:
+        case ChildKind::kFolder:
+          break;
+        default:
+          outcome = RemoveChild(folder, leaf) ? RemoveOutcome::kRemoved : RemoveOutcome::kRefused;
+      }
+    }
+    if (last != nullptr) *last = outcome;
+    if (outcome == RemoveOutcome::kRefused) {
+      if (refused != nullptr) *refused = index;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string Win32FileSystem::CurrentFolder() {
+  // The size asked for includes the final zero; the size written does not.
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.resize(length);
+  }
+  // The system already leaves the delimiter off every folder but a drive's root ("C:\").
+  return Narrow(buffer);
+}
+
+bool Win32FileSystem::SetCurrentFolder(std::string_view path) {
+  return !path.empty() && SetCurrentDirectoryW(SystemPath(path).c_str());
+}
+
+DriveType Win32FileSystem::GetDriveType(std::string_view drive) {
+  // No drive: the current folder's, as the system takes a missing root.
+  const UINT type =
+      drive.empty() ? GetDriveTypeW(nullptr) : GetDriveTypeW(VolumeRoot(drive).c_str());
+  // The enumeration numbers the kinds as the system does.
+  if (type > static_cast<UINT>(DriveType::kRamDisk)) return DriveType::kUnknown;
+  return static_cast<DriveType>(type);
+}
+
+std::optional<std::uint64_t> Win32FileSystem::FreeSpace(std::string_view drive) {
+  if (drive.empty()) return std::nullopt;
+  // The bytes this user may still write, quotas counted.
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(VolumeRoot(drive).c_str(), &available, nullptr, nullptr))
+    return std::nullopt;
+  return available.QuadPart;
+}
+
+std::optional<std::uint64_t> Win32FileSystem::FreeSpaceByClusters(std::string_view drive) {
+  if (drive.empty()) return std::nullopt;
+  DWORD sectors_per_cluster = 0;
+  DWORD bytes_per_sector = 0;
+  DWORD free_clusters = 0;
+  DWORD total_clusters = 0;
+  if (!GetDiskFreeSpaceW(VolumeRoot(drive).c_str(), &sectors_per_cluster, &bytes_per_sector,
+                         &free_clusters, &total_clusters))
+    return std::nullopt;
+  return std::uint64_t{free_clusters} * sectors_per_cluster * bytes_per_sector;
+}
+
+}  // namespace platform

@@ -3,12 +3,14 @@
 // build.
 #include "engine/unz/crypto_library.h"
 
+#include "engine/unz/library_names.h"
+
 namespace unz {
 
 bool CryptoLibrary::Load() {
   if (tried_) return loaded_;
   tried_ = true;
-  if (!library_.LoadFromSystem("libnettle.so.8")) return false;
+  if (!library_.LoadFromSystem(library_names::kCrypto)) return false;
   loaded_ = library_.Bind(derive_key, "nettle_pbkdf2_hmac_sha1") &&
             library_.Bind(aes128_key, "nettle_aes128_set_encrypt_key") &&
             library_.Bind(aes192_key, "nettle_aes192_set_encrypt_key") &&

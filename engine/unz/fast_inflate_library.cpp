@@ -5,12 +5,14 @@
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
+#include "engine/unz/library_names.h"
+
 namespace unz {
 
 bool FastInflateLibrary::Load() {
   if (tried_) return loaded_;
   tried_ = true;
-  if (!library_.LoadFromSystem("libisal.so.2")) return false;
+  if (!library_.LoadFromSystem(library_names::kFastInflate)) return false;
   // The types come from the library's own header, so a changed signature fails to build.
   loaded_ = library_.Bind(inflate_init_, "isal_inflate_init") &&
             library_.Bind(inflate_, "isal_inflate") && library_.Bind(crc32_, "crc32_gzip_refl");

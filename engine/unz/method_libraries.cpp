@@ -3,12 +3,15 @@
 // a changed signature fails to build.
 #include "engine/unz/method_libraries.h"
 
+#include "engine/unz/library_names.h"
+
 namespace unz {
 
 bool Bzip2Library::Load() {
   if (tried_) return loaded_;
   tried_ = true;
-  if (!library_.LoadFromSystem("libbz2.so.1.0") && !library_.LoadFromSystem("libbz2.so.1"))
+  if (!library_.LoadFromSystem(library_names::kBzip2) &&
+      !library_.LoadFromSystem(library_names::kBzip2Older))
     return false;
   loaded_ = library_.Bind(init, "BZ2_bzDecompressInit") &&
             library_.Bind(decompress, "BZ2_bzDecompress") &&
@@ -20,7 +23,7 @@ bool Bzip2Library::Load() {
 bool LzmaLibrary::Load() {
   if (tried_) return loaded_;
   tried_ = true;
-  if (!library_.LoadFromSystem("liblzma.so.5")) return false;
+  if (!library_.LoadFromSystem(library_names::kLzma)) return false;
   loaded_ = library_.Bind(alone_decoder, "lzma_alone_decoder") &&
             library_.Bind(stream_decoder, "lzma_stream_decoder") &&
             library_.Bind(code, "lzma_code") && library_.Bind(end, "lzma_end");
@@ -31,7 +34,7 @@ bool LzmaLibrary::Load() {
 bool ZstdLibrary::Load() {
   if (tried_) return loaded_;
   tried_ = true;
-  if (!library_.LoadFromSystem("libzstd.so.1")) return false;
+  if (!library_.LoadFromSystem(library_names::kZstd)) return false;
   loaded_ =
       library_.Bind(create, "ZSTD_createDStream") && library_.Bind(free, "ZSTD_freeDStream") &&
       library_.Bind(set_parameter, "ZSTD_DCtx_setParameter") &&

@@ -59,6 +59,28 @@ def Book():
                 ("xl/worksheets/sheet1.xml", sheet.encode())])
 
 
+def BigBook(rows=60000):
+    """A workbook large enough that its sheet and its shared strings are each read in two halves
+    at once, and the CSV it gives."""
+    words = ["w%05d shared text %d and more" % (i, i * 7 % 1000) for i in range(rows * 2)]
+    shared = ('<?xml version="1.0" encoding="UTF-8"?><sst count="%d" uniqueCount="%d">' %
+              (len(words), len(words)) + "".join("<si><t>%s</t></si>" % w for w in words) + "</sst>")
+    cells, csv = [], []
+    for r in range(1, rows + 1):
+        fields = [words[2 * r - 2], str(r * 3), words[2 * r - 1], str(-r)]
+        cells.append('<row r="%d"><c r="A%d" t="s"><v>%d</v></c><c r="B%d"><v>%d</v></c>'
+                     '<c r="C%d" t="s"><v>%d</v></c><c r="D%d"><v>%d</v></c></row>' %
+                     (r, r, 2 * r - 2, r, r * 3, r, 2 * r - 1, r, -r))
+        csv.append("".join(f + "," for f in fields) + "\r\n")
+    sheet = ('<?xml version="1.0" encoding="UTF-8"?><worksheet><dimension ref="A1:D%d"/><sheetData>'
+             % rows + "".join(cells) + "</sheetData></worksheet>")
+    workbook = '<workbook><sheets><sheet name="Big" sheetId="1" r:id="rId1"/></sheets></workbook>'
+    book = Zip([("[Content_Types].xml", b"<Types/>"), ("xl/workbook.xml", workbook.encode()),
+                ("xl/sharedStrings.xml", shared.encode()),
+                ("xl/worksheets/sheet1.xml", sheet.encode())])
+    return book, "".join(csv).encode()
+
+
 def Files():
     return Zip([("readme.txt", b"read me\r\n"), ("docs/readme.txt", b"second readme\r\n"),
                 ("word/document.xml", b"<w:document/>"), ("img/a.gif", b"GIF89a"),

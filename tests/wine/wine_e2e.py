@@ -64,6 +64,7 @@ def Cases():
     word, deck, book = fixtures.Word(), fixtures.Deck(), fixtures.Book()
     files, hostile, cut = fixtures.Files(), fixtures.Hostile(), fixtures.Cut()
     names = fixtures.Names()
+    big_book, big_csv = fixtures.BigBook()
     word_parts, deck_parts = Members(word), Members(deck)
     book_parts, file_parts = Members(book), Members(files)
     whole_cut = Members(fixtures.Zip([("first.txt", b"first file\r\n" * 50),
@@ -86,6 +87,11 @@ def Cases():
          "written": dict({n: d for n, d in book_parts.items() if n.startswith("xl/")},
                          **{"Prices.csv": 'Name,Price,,\r\ncafé,3.5,"a, b",\r\n"say ""hi""",,-7,\r\n'
                             .encode()})},
+        {"name": "a workbook read in halves on two threads",
+         "run": ["docsalv.exe", "-t", ".\\big.xlsx"], "inputs": {"big.xlsx": big_book},
+         "stdout": b"." * 100,
+         "written": dict({n: d for n, d in Members(big_book).items() if n.startswith("xl/")},
+                         **{"Big.csv": big_csv})},
         {"name": "barezip extracts the chosen entries into a location",
          "run": ["barezip.exe", ".\\files.zip", "out", "readme.txt", "*.gif", "word\\"],
          "inputs": {"files.zip": files}, "stdout": b"",

@@ -1,7 +1,9 @@
 """The documents and archives the Windows end-to-end cases run on, made here with fixed contents
 and times so that every run writes the same bytes."""
 import io
+import struct
 import zipfile
+import zlib
 
 STAMP = (2024, 5, 17, 12, 0, 0)
 
@@ -94,6 +96,42 @@ def Names():
         for name, data in [("caf\u00e9/\u65e5\u672c.txt", b"nihon\r\n"), ("\u00fcber.txt", b"uber\r\n")]:
             archive.writestr(zipfile.ZipInfo(name, STAMP), data)
     return out.getvalue()
+
+
+def _CipherKeys(password):
+    keys = [0x12345678, 0x23456789, 0x34567890]
+    for byte in password:
+        _Update(keys, byte)
+    return keys
+
+
+def _Update(keys, byte):
+    keys[0] = zlib.crc32(bytes([byte]), keys[0] ^ 0xFFFFFFFF) ^ 0xFFFFFFFF
+    keys[1] = ((keys[1] + (keys[0] & 0xFF)) * 134775813 + 1) & 0xFFFFFFFF
+    keys[2] = zlib.crc32(bytes([keys[1] >> 24]), keys[2] ^ 0xFFFFFFFF) ^ 0xFFFFFFFF
+
+
+def _Encrypt(data, password):
+    keys, out = _CipherKeys(password), bytearray()
+    for byte in data:
+        temp = (keys[2] | 2) & 0xFFFF
+        out.append(byte ^ (((temp * (temp ^ 1)) >> 8) & 0xFF))
+        _Update(keys, byte)
+    return bytes(out)
+
+
+def Encrypted(name=b"s.txt", data=b"secret text\r\n", password=b"SECRET"):
+    """One stored entry under the traditional cipher: the twelve-byte header ends in the CRC's
+    high byte, as the check of a password expects."""
+    crc = zlib.crc32(data)
+    body = _Encrypt(bytes(11) + bytes([crc >> 24]) + data, password)
+    dos_time, dos_date = 0x6000, (44 << 9) | (5 << 5) | 17
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 1, 0, dos_time, dos_date, crc, len(body),
+                        len(data), len(name), 0) + name + body
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 1, 0, dos_time, dos_date, crc,
+                          len(body), len(data), len(name), 0, 0, 0, 0, 0, 0) + name
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local), 0)
+    return local + central + end
 
 
 def Hostile():

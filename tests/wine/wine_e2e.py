@@ -63,7 +63,7 @@ BAREZIP_HELP = (
 def Cases():
     word, deck, book = fixtures.Word(), fixtures.Deck(), fixtures.Book()
     files, hostile, cut = fixtures.Files(), fixtures.Hostile(), fixtures.Cut()
-    names = fixtures.Names()
+    names, locked = fixtures.Names(), fixtures.Encrypted()
     big_book, big_csv = fixtures.BigBook()
     word_parts, deck_parts = Members(word), Members(deck)
     book_parts, file_parts = Members(book), Members(files)
@@ -104,6 +104,13 @@ def Cases():
         {"name": "names beyond the ANSI code page, in folders of their own",
          "run": ["barezip.exe", ".\\names.zip"], "inputs": {"names.zip": names}, "stdout": b"",
          "written": Members(names)},
+        {"name": "an encrypted entry: no window can ask, so the prompt's default answer holds",
+         "run": ["barezip.exe", ".\\locked.zip", "out"], "inputs": {"locked.zip": locked},
+         "stdout": b"\r\nError occurred when extracting file(s)\r\nskipping: s.txt  incorrect or "
+                   b"missing password\r\n",
+         "stderr": b"[Quenor Orvane v3.1...Input Password] Protected:   s.txt (no dialog: Cancel)"
+                   b"\r\n",
+         "written": {}},
         {"name": "an entry that climbs out of the target folder is refused",
          "run": ["barezip.exe", ".\\hostile.zip"], "inputs": {"hostile.zip": hostile},
          "stdout": b"\r\nError occurred when extracting file(s)\r\nskipping: ..\\escaped.txt  name "
@@ -157,6 +164,8 @@ def RunCase(case, wine, bin_dir, base):
     expected = case["stdout"].replace(b"{DIR}", where.encode())
     if result.stdout != expected:
         problems.append("standard output\n  expected %r\n  got      %r" % (expected, result.stdout))
+    if "stderr" in case and result.stderr != case["stderr"]:
+        problems.append("standard error\n  expected %r\n  got      %r" % (case["stderr"], result.stderr))
     written = {n: d for n, d in Listing(folder).items() if n not in case["inputs"]}
     for name in sorted(set(written) | set(case["written"])):
         if name not in written:

@@ -181,8 +181,9 @@ void MessageBoxDialogs::InformationBox(std::string_view text) {
 }
 
 bool MessageBoxDialogs::YesNoBox(std::string_view text) {
-  const int answer =
-      DesktopVisible() ? ShowBox(kQuestionCaption, text, MB_YESNO | MB_DEFBUTTON2) : 0;
+  const int answer = DesktopVisible()
+                         ? ShowBox(kQuestionCaption, text, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2)
+                         : 0;
   if (answer == 0) ToStandardError(kQuestionCaption, std::string(text).append(" (answered No)"));
   return answer == IDYES;
 }
@@ -204,7 +205,7 @@ PasswordAnswer MessageBoxDialogs::PasswordDialog(std::string_view caption,
                  L"", 7, 35, 212, 14);
   layout.AddItem(kButtonClass, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK", 31, 56, 60, 14);
   layout.AddItem(kButtonClass, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, L"Cancel", 95, 56, 60, 14);
-  layout.AddItem(kButtonClass, kCancelAllId, BS_PUSHBUTTON | WS_TABSTOP, L"Cancel All", 159, 56, 60,
+  layout.AddItem(kButtonClass, kCancelAllId, BS_PUSHBUTTON | WS_TABSTOP, L"Cancel all", 159, 56, 60,
                  14);
   const INT_PTR chosen =
       DialogBoxIndirectParamW(GetModuleHandleW(nullptr), layout.get(), nullptr, PasswordProc,

@@ -11,7 +11,7 @@ packages=(cmake ninja-build g++ zlib1g-dev libdeflate-dev libisal-dev libbz2-dev
 if [[ ${1:-} != --run ]]; then
   packages+=(clang clang-format libclang-rt-dev libgtest-dev unzip libarchive-tools 7zip)
   # The Windows programs: cross-built with mingw-w64 and its zlib, tested under Wine.
-  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 python3)
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 python3 xvfb xdotool)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -189,6 +189,52 @@ def RegistryCase(wine, bin_dir, base):
     return []
 
 
+def FreeDisplay():
+    for number in range(90, 100):
+        if not os.path.exists("/tmp/.X%d-lock" % number):
+            return ":%d" % number
+    return None
+
+
+def DialogCase(wine, bin_dir, base):
+    """With a screen, the password prompt is a real dialog: the password typed into it opens the
+    entry. Run last: the Wine server is restarted to take the screen."""
+    display = FreeDisplay()
+    if display is None:
+        return ["no free X display number"]
+    server = subprocess.Popen(["Xvfb", display, "-screen", "0", "800x600x24"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        subprocess.run(["wineserver", "-k"], env=wine.env, check=False)
+        env = dict(wine.env, DISPLAY=display)
+        folder = os.path.join(base, "case")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "locked.zip"), "wb") as out:
+            out.write(fixtures.Encrypted(password=b"SECRET"))
+        run = subprocess.Popen([wine.program, os.path.join(bin_dir, "barezip.exe"), ".\\locked.zip",
+                                "out"], cwd=folder, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+        found = subprocess.run(["xdotool", "search", "--sync", "--name",
+                                "Quenor Orvane v3.1...Input Password"], env=env,
+                               capture_output=True, timeout=90)
+        if found.returncode != 0:
+            run.kill()
+            return ["no password dialog appeared"]
+        subprocess.run(["xdotool", "type", "--delay", "30", "SECRET"], env=env, check=True)
+        subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
+        stdout, stderr = run.communicate(timeout=90)
+        problems = []
+        if stdout != b"" or stderr != b"":
+            problems.append("output %r, errors %r" % (stdout, stderr))
+        written = Listing(folder)
+        if written.get("out/s.txt") != b"secret text\r\n":
+            problems.append("out/s.txt not extracted with its text: %r" % written.get("out/s.txt"))
+        return problems
+    finally:
+        server.kill()
+        server.wait()
+
+
 def Main():
     parser = argparse.ArgumentParser()
     parser.add_argument("bin_dir")
@@ -198,8 +244,9 @@ def Main():
     for name in ["docsalv.exe", "barezip.exe", "UNZENGINE.DLL", "ZIPENGINE.DLL"]:
         if not os.path.exists(os.path.join(bin_dir, name)):
             sys.exit("%s missing in %s: build the windows preset first" % (name, bin_dir))
-    if shutil.which(os.environ.get("WINE", "wine")) is None:
-        sys.exit("wine missing: install it (scripts/setup.sh --windows)")
+    for tool in [os.environ.get("WINE", "wine"), "wineserver", "Xvfb", "xdotool"]:
+        if shutil.which(tool) is None:
+            sys.exit("%s missing: scripts/setup.sh installs it" % tool)
     work = tempfile.mkdtemp(prefix="wine-e2e-")
     wine = Wine(os.path.join(work, "prefix"))
     start = time.monotonic()
@@ -216,13 +263,15 @@ def Main():
     failures = 0
     cases = [(c["name"], lambda c=c, b=None: RunCase(c, wine, bin_dir, b)) for c in Cases()]
     cases.append(("the registry holds the settings", lambda b=None: RegistryCase(wine, bin_dir, b)))
+    cases.append(("with a screen, the password is typed into a real dialog",
+                  lambda b=None: DialogCase(wine, bin_dir, b)))
     for number, (name, run) in enumerate(cases):
         base = os.path.join(work, "%02d" % number)
         os.makedirs(base)
         start = time.monotonic()
         try:
             problems = run(b=base)
-        except subprocess.TimeoutExpired:
+        except (subprocess.TimeoutExpired, subprocess.CalledProcessError):
             problems = ["timed out (a message box waiting for an answer?)"]
         took = time.monotonic() - start
         print("%s %s (%.1f s)" % ("ok  " if not problems else "FAIL", name, took))

@@ -1,7 +1,7 @@
 // Closing an owned descriptor.
 #include "platform/descriptor.h"
 
-#include <unistd.h>
+#include "platform/descriptor_calls.h"
 
 namespace platform {
 
@@ -17,7 +17,7 @@ Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
 Descriptor::~Descriptor() { Reset(); }
 
 void Descriptor::Reset() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) CloseDescriptor(fd_);
   fd_ = -1;
 }
 

@@ -1,4 +1,6 @@
-// Path helpers for the native delimiter. Colons are ordinary characters on this platform.
+// Path helpers every platform shares: joining, extensions and entry names, with the native
+// delimiter. What makes a path absolute, its folder and its drive are each platform's own
+// (path_rules.cpp).
 #include "platform/path.h"
 
 namespace platform {
@@ -11,29 +13,10 @@ std::string_view ExtractFileExt(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
 }
 
-std::string FolderPartOf(std::string_view path) {
-  std::size_t pos = path.rfind(kPathDelimiter);
-  if (pos == std::string_view::npos) return {};
-  // The root keeps its delimiter; any other folder drops it.
-  if (pos == 0) return std::string(1, kPathDelimiter);
-  return std::string(path.substr(0, pos));
-}
-
 std::string IncludeTrailingDelimiter(std::string_view path) {
   std::string result(path);
   if (result.empty() || result.back() != kPathDelimiter) result.push_back(kPathDelimiter);
   return result;
-}
-
-bool IsAbsolutePath(std::string_view path) { return !path.empty() && path[0] == kPathDelimiter; }
-
-std::string MakeAbsolute(std::string_view path, std::string_view current_folder) {
-  if (path.empty() || IsAbsolutePath(path)) return std::string(path);
-  return IncludeTrailingDelimiter(current_folder) + std::string(path);
-}
-
-std::string DrivePart(std::string_view path) {
-  return IsAbsolutePath(path) ? std::string(path) : std::string();
 }
 
 std::string JoinPath(std::initializer_list<std::string_view> parts) {

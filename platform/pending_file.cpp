@@ -2,18 +2,17 @@
 // file, and O_EXCL turns away anything already standing under the name.
 #include "platform/pending_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <random>
 
+#include "platform/descriptor_calls.h"
 #include "platform/file_calls.h"
+#include "platform/open_flags.h"
 #include "platform/path.h"
+#include "platform/system_info.h"
 
 namespace platform {
 namespace {
@@ -21,8 +20,7 @@ namespace {
 std::string FreshName(std::string_view suffix) {
   static const unsigned long long tag = [] {
     std::random_device random;
-    return (static_cast<unsigned long long>(random()) << 32) ^ random() ^
-           static_cast<unsigned long long>(::getpid());
+    return (static_cast<unsigned long long>(random()) << 32) ^ random() ^ ProcessId();
   }();
   static std::atomic<unsigned> counter{0};
   char text[48];
@@ -110,9 +108,8 @@ bool PendingFile::Write(const void* data, std::size_t count) {
 bool PendingFile::StartOver() {
   if (error_ != 0) return false;
   if (!file_.valid()) return Fail(EBADF);
-  // The offset first: should the truncation then fail, the file still holds what was written.
-  if (::lseek(file_.get(), 0, SEEK_SET) != 0) return Fail(errno);
-  if (::ftruncate(file_.get(), 0) != 0) return Fail(errno);
+  int error = 0;
+  if (!RewindAndTruncate(file_.get(), &error)) return Fail(error);
   return true;
 }
 
@@ -121,13 +118,12 @@ bool PendingFile::AppendContentsOf(const PendingFile& other) {
   if (!file_.valid() || other.name_.empty()) return Fail(EBADF);
   Descriptor source(OpenAtRetrying(other.folder_fd_, other.name_.c_str(), O_RDONLY | O_NOFOLLOW));
   if (!source.valid()) return Fail(errno);
-  struct stat st;
-  if (::fstat(source.get(), &st) != 0) return Fail(errno);
-  // Left unfilled: the kernel copies, and the buffer is touched only where it cannot.
+  int error = 0;
+  std::uint64_t size = 0;
+  if (!SizeOfOpenFile(source.get(), size, &error)) return Fail(error);
+  // Left unfilled: the kernel copies where it can, and the buffer is touched only where it cannot.
   constexpr std::size_t kScratch = std::size_t{1} << 20;
   const auto scratch = std::make_unique_for_overwrite<char[]>(kScratch);
-  int error = 0;
-  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   const std::int64_t copied =
       CopyFileRange(source.get(), 0, file_, size, scratch.get(), kScratch, &error);
   if (copied < 0) return Fail(error);

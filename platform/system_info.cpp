@@ -47,4 +47,6 @@ void PosixSystemInfo::Sleep(unsigned milliseconds) {
   }
 }
 
+unsigned long long ProcessId() { return static_cast<unsigned long long>(::getpid()); }
+
 }  // namespace platform

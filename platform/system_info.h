@@ -37,4 +37,7 @@ class PosixSystemInfo final : public ISystemInfo {
 };
 #endif
 
+// The running process's number, as the system counts processes.
+unsigned long long ProcessId();
+
 }  // namespace platform

@@ -80,4 +80,6 @@ std::string Win32SystemInfo::UserName() {
 
 void Win32SystemInfo::Sleep(unsigned milliseconds) { ::Sleep(milliseconds); }
 
+unsigned long long ProcessId() { return GetCurrentProcessId(); }
+
 }  // namespace platform

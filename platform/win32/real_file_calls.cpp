@@ -2,8 +2,6 @@
 // meanings the layer relies on: descriptors are the C runtime's, failures are error numbers, a
 // link is refused wherever POSIX refuses one, and a name given relative to a folder is reached
 // through the folder's handle alone.
-#include "platform/file_calls.h"
-
 #include <io.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_calls.h"
 #include "platform/win32/error_map.h"
 #include "platform/win32/native_files.h"
 #include "platform/win32/posix_flags.h"
@@ -248,38 +247,6 @@ int RealUnlinkAt(int dir_fd, const char* name, int flags) {
 
 FileCalls RealFileCalls() {
   return FileCalls{RealWrite, RealClose, RealOpenAt, RealRenameAt2, RealUnlinkAt};
-}
-
-FileCalls& CurrentFileCalls() {
-  static FileCalls calls = RealFileCalls();
-  return calls;
-}
-
-bool WriteAllToFd(int fd, const void* data, std::size_t count, int* error) {
-  const char* p = static_cast<const char*>(data);
-  while (count > 0) {
-    const long n = CurrentFileCalls().write(fd, p, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (error) *error = errno;
-      return false;
-    }
-    if (n == 0) {
-      if (error) *error = EIO;
-      return false;
-    }
-    p += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-int OpenAtRetrying(int dir_fd, const char* name, int flags, unsigned mode) {
-  int fd;
-  do {
-    fd = CurrentFileCalls().openat(dir_fd, name, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
 }
 
 }  // namespace platform

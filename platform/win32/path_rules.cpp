@@ -1,4 +1,4 @@
-// Path helpers for Windows paths: the backslash delimits folders, a drive is a letter and a colon
+// Path rules of Windows: the backslash delimits folders, a drive is a letter and a colon
 // or a server and share, and a colon also ends a folder part ("C:x" is x on drive C).
 #include "platform/path.h"
 
@@ -20,14 +20,6 @@ std::size_t DriveLength(std::string_view path) {
 
 }  // namespace
 
-bool IsPathDelimiter(char c) { return c == kPathDelimiter; }
-
-std::string_view ExtractFileExt(std::string_view path) {
-  std::string_view name = ExtractFileName(path);
-  std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
-}
-
 std::string FolderPartOf(std::string_view path) {
   const std::size_t pos = LastFolderEnd(path);
   if (pos == std::string_view::npos) return {};
@@ -36,12 +28,6 @@ std::string FolderPartOf(std::string_view path) {
   if (path[pos] == ':' || pos == 0 || path[pos - 1] == ':' || path[pos - 1] == '\\')
     return std::string(path.substr(0, pos + 1));
   return std::string(path.substr(0, pos));
-}
-
-std::string IncludeTrailingDelimiter(std::string_view path) {
-  std::string result(path);
-  if (result.empty() || result.back() != kPathDelimiter) result.push_back(kPathDelimiter);
-  return result;
 }
 
 // A drive and a root: "C:\x" and "\\server\share\x" name the same place from any current folder.
@@ -60,34 +46,6 @@ std::string MakeAbsolute(std::string_view path, std::string_view current_folder)
 
 std::string DrivePart(std::string_view path) {
   return std::string(path.substr(0, DriveLength(path)));
-}
-
-std::string JoinPath(std::initializer_list<std::string_view> parts) {
-  std::string result;
-  for (std::string_view part : parts) {
-    if (!result.empty() && result.back() != kPathDelimiter) result.push_back(kPathDelimiter);
-    result.append(part);
-  }
-  return result;
-}
-
-std::string FolderName(std::initializer_list<std::string_view> parts) {
-  return IncludeTrailingDelimiter(JoinPath(parts));
-}
-
-std::string NativeEntryName(std::string_view stored_name) {
-  std::string result(stored_name);
-  MakeNativeEntryName(result);
-  return result;
-}
-
-bool IsFolderEntryName(std::string_view stored_name) {
-  return stored_name.empty() || stored_name.back() == '/' || stored_name.back() == '\\';
-}
-
-void MakeNativeEntryName(std::string& name) {
-  for (char& c : name)
-    if (c == '/' || c == '\\') c = kPathDelimiter;
 }
 
 }  // namespace platform

@@ -1,19 +1,16 @@
-// Standard output writer on Windows. The bytes go to the standard output handle through WriteFile
-// exactly as given (no text mode turns "\n" into "\r\n": the program writes its own line ends).
-// On a console each text is written at once; otherwise texts are gathered and written in large
-// pieces (same bytes, same order), which matters when thousands of small pieces go to a pipe.
-#include "platform/console.h"
-
+// Writing to standard output and standard error on Windows. The bytes go to the standard handles
+// through WriteFile exactly as given (no text mode turns "\n" into "\r\n": the program writes its
+// own line ends).
 #include <windows.h>
 
 #include <string>
 
+#include "platform/console.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
 namespace {
 
-constexpr std::size_t kGatherLimit = 1 << 16;
 // Older consoles refuse a single large write to a console with ERROR_NOT_ENOUGH_MEMORY.
 constexpr std::size_t kConsolePiece = 1 << 14;
 // Pipes and files take pieces of any size; this only keeps the count within a DWORD.
@@ -116,28 +113,6 @@ StdoutConsole::StdoutConsole()
 StdoutConsole::~StdoutConsole() {
   Flush();
   if (saved_code_page_ != 0) static_cast<void>(SetConsoleOutputCP(saved_code_page_));
-}
-
-void StdoutConsole::Write(std::string_view text) {
-  if (failed_) return;
-  if (is_terminal_) {
-    WriteAll(text.data(), text.size());
-    return;
-  }
-  if (pending_.size() + text.size() > kGatherLimit) {
-    Flush();
-    if (text.size() >= kGatherLimit) {
-      WriteAll(text.data(), text.size());
-      return;
-    }
-  }
-  pending_.append(text);
-}
-
-void StdoutConsole::Flush() {
-  if (pending_.empty()) return;
-  WriteAll(pending_.data(), pending_.size());
-  pending_.clear();
 }
 
 }  // namespace platform

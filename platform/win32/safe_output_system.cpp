@@ -1,11 +1,10 @@
 // Windows implementation of the confined writer: every child is opened relative to its folder's
 // handle with the link itself opened and looked at, never followed.
-#include "platform/safe_output.h"
-
 #include <cerrno>
 #include <string>
 
 #include "platform/file_calls.h"
+#include "platform/safe_output.h"
 #include "platform/win32/error_map.h"
 #include "platform/win32/native_files.h"
 #include "platform/win32/posix_flags.h"
@@ -17,13 +16,6 @@ namespace {
 constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE;
 
 }  // namespace
-
-Descriptor OpenBaseFolder(std::string_view path, int* error) {
-  std::string name(path.empty() ? std::string_view(".") : path);
-  int fd = OpenAtRetrying(AT_FDCWD, name.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0 && error) *error = errno;
-  return Descriptor(fd);
-}
 
 Descriptor OpenOrCreateChildFolder(const Descriptor& parent, std::string_view name, int* error) {
   std::string child(name);
@@ -43,10 +35,6 @@ Descriptor OpenOrCreateChildFolder(const Descriptor& parent, std::string_view na
   return Descriptor(fd);
 }
 
-ChildKind KindOfChild(const Descriptor& parent, std::string_view name) {
-  return KindOfChild(parent.get(), name);
-}
-
 ChildKind KindOfChild(int parent_fd, std::string_view name) {
   // Opened for its attributes alone, which no other program's sharing mode can refuse.
   const OpenRequest look{0, FILE_OPEN, FILE_OPEN_REPARSE_POINT};
@@ -61,24 +49,6 @@ ChildKind KindOfChild(int parent_fd, std::string_view name) {
   if (IsFolder(kind)) return ChildKind::kFolder;
   if ((kind.attributes & FILE_ATTRIBUTE_DEVICE) != 0) return ChildKind::kOther;
   return ChildKind::kFile;
-}
-
-Descriptor OpenChildFolder(const Descriptor& parent, std::string_view name, int* error) {
-  const int fd =
-      OpenAtRetrying(parent.get(), std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-  if (fd < 0 && error) *error = errno;
-  return Descriptor(fd);
-}
-
-bool RemoveChild(const Descriptor& parent, std::string_view name, int* error) {
-  const std::string child(name);
-  if (CurrentFileCalls().unlinkat(parent.get(), child.c_str(), 0) == 0) return true;
-  if (error) *error = errno;
-  return false;
-}
-
-bool WriteAllTo(const Descriptor& file, const void* data, std::size_t count, int* error) {
-  return WriteAllToFd(file.get(), data, count, error);
 }
 
 std::int64_t CopyFileRange(int input_fd, std::uint64_t offset, const Descriptor& output,

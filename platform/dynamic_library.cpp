@@ -17,7 +17,7 @@ bool DynamicLibrary::Load(std::string_view file, std::string* error) {
   // the system search: the binaries carry no run path, which would send the loader through those
   // folders for every system library.
   if (file.find(kPathDelimiter) == std::string_view::npos) {
-    const std::string folder = PosixSystemInfo().ProgramFolder();
+    const std::string folder = NativeSystemInfo().ProgramFolder();
     const std::string_view installed = DOCSALV_PRIVATE_LIBRARY_FOLDER;
     std::string private_folder(installed.starts_with(kPathDelimiter) ? "" : folder);
     private_folder.append(installed);

@@ -53,17 +53,17 @@ bool IsNetworkFileSystem(long type) {
 
 }  // namespace
 
-bool PosixFileSystem::FileExists(std::string_view path) {
+bool NativeFileSystem::FileExists(std::string_view path) {
   struct stat st;
   return !path.empty() && ::stat(Str(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool PosixFileSystem::FolderExists(std::string_view path) {
+bool NativeFileSystem::FolderExists(std::string_view path) {
   struct stat st;
   return !path.empty() && ::stat(Str(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool PosixFileSystem::CreateFolders(std::string_view path) {
+bool NativeFileSystem::CreateFolders(std::string_view path) {
   if (path.empty()) return false;
   std::string full = Str(path);
   while (full.size() > 1 && full.back() == kPathDelimiter) full.pop_back();
@@ -75,34 +75,35 @@ bool PosixFileSystem::CreateFolders(std::string_view path) {
   return errno == EEXIST && FolderExists(full);
 }
 
-RemoveOutcome PosixFileSystem::RemoveFileBelow(std::string_view base, std::string_view relative) {
+RemoveOutcome NativeFileSystem::RemoveFileBelow(std::string_view base, std::string_view relative) {
   return RemoveFileBelowSafely(*this, base, relative);
 }
 
-bool PosixFileSystem::RemoveFilesBelow(std::string_view base, const std::vector<std::string>& names,
-                                       std::size_t* refused, RemoveOutcome* last) {
+bool NativeFileSystem::RemoveFilesBelow(std::string_view base,
+                                        const std::vector<std::string>& names, std::size_t* refused,
+                                        RemoveOutcome* last) {
   return RemoveFilesBelowSafely(*this, base, names, refused, last);
 }
 
-std::string PosixFileSystem::CurrentFolder() {
+std::string NativeFileSystem::CurrentFolder() {
   std::string buffer(PATH_MAX, '\0');
   if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
   buffer.resize(std::char_traits<char>::length(buffer.c_str()));
   return buffer;
 }
 
-bool PosixFileSystem::SetCurrentFolder(std::string_view path) {
+bool NativeFileSystem::SetCurrentFolder(std::string_view path) {
   return !path.empty() && ::chdir(Str(path).c_str()) == 0;
 }
 
-DriveType PosixFileSystem::GetDriveType(std::string_view drive) {
+DriveType NativeFileSystem::GetDriveType(std::string_view drive) {
   std::string existing = NearestExisting(drive.empty() ? CurrentFolder() : Str(drive));
   struct statfs fs;
   if (existing.empty() || ::statfs(existing.c_str(), &fs) != 0) return DriveType::kNoRootDir;
   return IsNetworkFileSystem(static_cast<long>(fs.f_type)) ? DriveType::kRemote : DriveType::kFixed;
 }
 
-std::optional<std::uint64_t> PosixFileSystem::FreeSpace(std::string_view drive) {
+std::optional<std::uint64_t> NativeFileSystem::FreeSpace(std::string_view drive) {
   if (drive.empty()) return std::nullopt;
   std::string existing = NearestExisting(Str(drive));
   struct statvfs vfs;
@@ -110,7 +111,7 @@ std::optional<std::uint64_t> PosixFileSystem::FreeSpace(std::string_view drive) 
   return static_cast<std::uint64_t>(vfs.f_bfree) * static_cast<std::uint64_t>(vfs.f_frsize);
 }
 
-std::optional<std::uint64_t> PosixFileSystem::FreeSpaceByClusters(std::string_view drive) {
+std::optional<std::uint64_t> NativeFileSystem::FreeSpaceByClusters(std::string_view drive) {
   return FreeSpace(drive);
 }
 

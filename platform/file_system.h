@@ -59,8 +59,8 @@ class IFileSystem {
   virtual std::optional<std::uint64_t> FreeSpaceByClusters(std::string_view drive) = 0;
 };
 
-#ifdef _WIN32
-class Win32FileSystem final : public IFileSystem {
+// The running system's file system: platform/file_system.cpp on POSIX, platform/win32/ on Windows.
+class NativeFileSystem final : public IFileSystem {
  public:
   bool FileExists(std::string_view path) override;
   bool FolderExists(std::string_view path) override;
@@ -74,21 +74,5 @@ class Win32FileSystem final : public IFileSystem {
   std::optional<std::uint64_t> FreeSpace(std::string_view drive) override;
   std::optional<std::uint64_t> FreeSpaceByClusters(std::string_view drive) override;
 };
-#else
-class PosixFileSystem final : public IFileSystem {
- public:
-  bool FileExists(std::string_view path) override;
-  bool FolderExists(std::string_view path) override;
-  bool CreateFolders(std::string_view path) override;
-  RemoveOutcome RemoveFileBelow(std::string_view base, std::string_view relative) override;
-  bool RemoveFilesBelow(std::string_view base, const std::vector<std::string>& names,
-                        std::size_t* refused = nullptr, RemoveOutcome* last = nullptr) override;
-  std::string CurrentFolder() override;
-  bool SetCurrentFolder(std::string_view path) override;
-  DriveType GetDriveType(std::string_view drive) override;
-  std::optional<std::uint64_t> FreeSpace(std::string_view drive) override;
-  std::optional<std::uint64_t> FreeSpaceByClusters(std::string_view drive) override;
-};
-#endif
 
 }  // namespace platform

@@ -21,15 +21,13 @@ struct RealServices {
   StdoutConsole console;
 #ifdef _WIN32
   MessageBoxDialogs dialogs;
-  Win32FileSystem files;
   RegistrySettingsStore settings;
-  Win32SystemInfo system;
 #else
   TerminalDialogs dialogs{console};
-  PosixFileSystem files;
   IniSettingsStore settings;
-  PosixSystemInfo system;
 #endif
+  NativeFileSystem files;
+  NativeSystemInfo system;
   Services services{console, dialogs, files, settings, system};
 };
 

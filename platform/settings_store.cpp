@@ -101,7 +101,7 @@ bool IniSettingsStore::Write(RegistryRoot root, std::string_view key, std::strin
   std::string file = FileOf(root);
   if (file.empty()) return false;
   const std::string folder(ExtractFilePath(file));
-  PosixFileSystem files;
+  NativeFileSystem files;
   if (!files.CreateFolders(folder)) return false;
   std::vector<std::string> lines = SplitLines(TextOf(root));
   const std::string section = SectionLine(key);

@@ -13,7 +13,7 @@
 
 namespace platform {
 
-std::string PosixSystemInfo::ProgramFolder() {
+std::string NativeSystemInfo::ProgramFolder() {
   std::string buffer(PATH_MAX, '\0');
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   if (n <= 0) return {};
@@ -21,16 +21,16 @@ std::string PosixSystemInfo::ProgramFolder() {
   return std::string(ExtractFilePath(buffer));
 }
 
-std::optional<std::string> PosixSystemInfo::WindowsFolder() {
+std::optional<std::string> NativeSystemInfo::WindowsFolder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
   while (folder.size() > 1 && folder.back() == kPathDelimiter) folder.pop_back();
   return folder;
 }
 
-std::optional<std::string> PosixSystemInfo::SystemFolder() { return std::string("/usr/lib"); }
+std::optional<std::string> NativeSystemInfo::SystemFolder() { return std::string("/usr/lib"); }
 
-std::string PosixSystemInfo::UserName() {
+std::string NativeSystemInfo::UserName() {
   std::string name;
   if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr)
     name = pw->pw_name;
@@ -40,7 +40,7 @@ std::string PosixSystemInfo::UserName() {
   return name;
 }
 
-void PosixSystemInfo::Sleep(unsigned milliseconds) {
+void NativeSystemInfo::Sleep(unsigned milliseconds) {
   timespec request{static_cast<time_t>(milliseconds / 1000),
                    static_cast<long>(milliseconds % 1000) * 1000000L};
   while (::nanosleep(&request, &request) != 0 && errno == EINTR) {

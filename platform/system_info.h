@@ -9,16 +9,15 @@ class ISystemInfo {
  public:
   virtual ~ISystemInfo() = default;
   virtual std::string ProgramFolder() = 0;  // with a trailing delimiter
-  // Stands in for the Windows folder: the temporary folder ($TMPDIR, else /tmp), no delimiter.
+  // The Windows folder, no delimiter; on POSIX the temporary folder ($TMPDIR, else /tmp) stands in.
   virtual std::optional<std::string> WindowsFolder() = 0;
   virtual std::optional<std::string> SystemFolder() = 0;
   virtual std::string UserName() = 0;  // empty when unknown
   virtual void Sleep(unsigned milliseconds) = 0;
 };
 
-#ifdef _WIN32
-// The Windows folder and the system folder as the system names them.
-class Win32SystemInfo final : public ISystemInfo {
+// The running system's answers: platform/system_info.cpp on POSIX, platform/win32/ on Windows.
+class NativeSystemInfo final : public ISystemInfo {
  public:
   std::string ProgramFolder() override;
   std::optional<std::string> WindowsFolder() override;
@@ -26,16 +25,6 @@ class Win32SystemInfo final : public ISystemInfo {
   std::string UserName() override;
   void Sleep(unsigned milliseconds) override;
 };
-#else
-class PosixSystemInfo final : public ISystemInfo {
- public:
-  std::string ProgramFolder() override;
-  std::optional<std::string> WindowsFolder() override;
-  std::optional<std::string> SystemFolder() override;
-  std::string UserName() override;
-  void Sleep(unsigned milliseconds) override;
-};
-#endif
 
 // The running process's number, as the system counts processes.
 unsigned long long ProcessId();

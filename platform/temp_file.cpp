@@ -5,6 +5,6 @@
 
 namespace platform {
 
-std::string SystemTempFolder() { return PosixSystemInfo().WindowsFolder().value_or("/tmp"); }
+std::string SystemTempFolder() { return NativeSystemInfo().WindowsFolder().value_or("/tmp"); }
 
 }  // namespace platform

@@ -59,7 +59,7 @@ bool DynamicLibrary::Load(std::string_view file, std::string* error) {
     // The engines are installed beside the programs; a build tree has them there as well. There
     // is no private library folder and no ../lib as on Linux, and the system's search is held to
     // the program's folder and the system folder.
-    const std::string folder = Win32SystemInfo().ProgramFolder();
+    const std::string folder = NativeSystemInfo().ProgramFolder();
     if (!folder.empty()) {
       module = LoadLibraryExW(Wide(folder + std::string(file)).c_str(), nullptr, kSafeSearch);
       if (module == nullptr) code = GetLastError();

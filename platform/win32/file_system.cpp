@@ -55,17 +55,17 @@ std::wstring VolumeRoot(std::string_view drive) {
 
 }  // namespace
 
-bool Win32FileSystem::FileExists(std::string_view path) {
+bool NativeFileSystem::FileExists(std::string_view path) {
   const DWORD attributes = AttributesOf(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool Win32FileSystem::FolderExists(std::string_view path) {
+bool NativeFileSystem::FolderExists(std::string_view path) {
   const DWORD attributes = AttributesOf(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool Win32FileSystem::CreateFolders(std::string_view path) {
+bool NativeFileSystem::CreateFolders(std::string_view path) {
   if (path.empty()) return false;
   std::string full = Str(path);
   // Final delimiters go, except the one that makes a root ("C:\", "\").
@@ -79,16 +79,17 @@ bool Win32FileSystem::CreateFolders(std::string_view path) {
   return GetLastError() == ERROR_ALREADY_EXISTS && FolderExists(full);
 }
 
-RemoveOutcome Win32FileSystem::RemoveFileBelow(std::string_view base, std::string_view relative) {
+RemoveOutcome NativeFileSystem::RemoveFileBelow(std::string_view base, std::string_view relative) {
   return RemoveFileBelowSafely(*this, base, relative);
 }
 
-bool Win32FileSystem::RemoveFilesBelow(std::string_view base, const std::vector<std::string>& names,
-                                       std::size_t* refused, RemoveOutcome* last) {
+bool NativeFileSystem::RemoveFilesBelow(std::string_view base,
+                                        const std::vector<std::string>& names, std::size_t* refused,
+                                        RemoveOutcome* last) {
   return RemoveFilesBelowSafely(*this, base, names, refused, last);
 }
 
-std::string Win32FileSystem::CurrentFolder() {
+std::string NativeFileSystem::CurrentFolder() {
   // The size asked for includes the final zero; the size written does not.
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
@@ -104,11 +105,11 @@ std::string Win32FileSystem::CurrentFolder() {
   return Narrow(buffer);
 }
 
-bool Win32FileSystem::SetCurrentFolder(std::string_view path) {
+bool NativeFileSystem::SetCurrentFolder(std::string_view path) {
   return !path.empty() && SetCurrentDirectoryW(SystemPath(path).c_str());
 }
 
-DriveType Win32FileSystem::GetDriveType(std::string_view drive) {
+DriveType NativeFileSystem::GetDriveType(std::string_view drive) {
   // No drive: the current folder's, as the system takes a missing root.
   const UINT type =
       drive.empty() ? GetDriveTypeW(nullptr) : GetDriveTypeW(VolumeRoot(drive).c_str());
@@ -117,7 +118,7 @@ DriveType Win32FileSystem::GetDriveType(std::string_view drive) {
   return static_cast<DriveType>(type);
 }
 
-std::optional<std::uint64_t> Win32FileSystem::FreeSpace(std::string_view drive) {
+std::optional<std::uint64_t> NativeFileSystem::FreeSpace(std::string_view drive) {
   if (drive.empty()) return std::nullopt;
   // The bytes this user may still write, quotas counted.
   ULARGE_INTEGER available{};
@@ -126,7 +127,7 @@ std::optional<std::uint64_t> Win32FileSystem::FreeSpace(std::string_view drive) 
   return available.QuadPart;
 }
 
-std::optional<std::uint64_t> Win32FileSystem::FreeSpaceByClusters(std::string_view drive) {
+std::optional<std::uint64_t> NativeFileSystem::FreeSpaceByClusters(std::string_view drive) {
   if (drive.empty()) return std::nullopt;
   DWORD sectors_per_cluster = 0;
   DWORD bytes_per_sector = 0;

@@ -34,7 +34,7 @@ std::optional<std::string> FolderFrom(Call call) {
 
 }  // namespace
 
-std::string Win32SystemInfo::ProgramFolder() {
+std::string NativeSystemInfo::ProgramFolder() {
   std::wstring path(MAX_PATH, L'\0');
   DWORD length = 0;
   // A buffer too small gets a path cut short and its full size back: try again with twice the
@@ -51,15 +51,15 @@ std::string Win32SystemInfo::ProgramFolder() {
   return Narrow(path);
 }
 
-std::optional<std::string> Win32SystemInfo::WindowsFolder() {
+std::optional<std::string> NativeSystemInfo::WindowsFolder() {
   return FolderFrom([](wchar_t* buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); });
 }
 
-std::optional<std::string> Win32SystemInfo::SystemFolder() {
+std::optional<std::string> NativeSystemInfo::SystemFolder() {
   return FolderFrom([](wchar_t* buffer, UINT size) { return GetSystemDirectoryW(buffer, size); });
 }
 
-std::string Win32SystemInfo::UserName() {
+std::string NativeSystemInfo::UserName() {
   std::wstring buffer(257, L'\0');  // the longest user name the system allows, and its zero
   DWORD size = static_cast<DWORD>(buffer.size());
   if (!GetUserNameW(buffer.data(), &size)) {
@@ -78,7 +78,7 @@ std::string Win32SystemInfo::UserName() {
   return name;
 }
 
-void Win32SystemInfo::Sleep(unsigned milliseconds) { ::Sleep(milliseconds); }
+void NativeSystemInfo::Sleep(unsigned milliseconds) { ::Sleep(milliseconds); }
 
 unsigned long long ProcessId() { return GetCurrentProcessId(); }
 

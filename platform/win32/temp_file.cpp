@@ -20,7 +20,7 @@ std::string SystemTempFolder() {
   const DWORD length = GetTempPathW(kTempPathRoom, buffer);
   if (length == 0 || length >= kTempPathRoom) {
     // The system's own last choice; it fails only when the process cannot run anyway.
-    return Win32SystemInfo().WindowsFolder().value_or("C:\\Windows");
+    return NativeSystemInfo().WindowsFolder().value_or("C:\\Windows");
   }
   std::wstring_view folder(buffer, length);
   // "C:\" stays whole: "C:" alone would name the drive's current folder.

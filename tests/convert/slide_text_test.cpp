@@ -65,7 +65,7 @@ class SlideTextTest : public ::testing::Test {
   std::string error_log_;
   convert::TXmlParser scanner_;
   test_support::CapturingConsole console_;
-  platform::PosixFileSystem files_;
+  platform::NativeFileSystem files_;
 };
 
 struct OrderCase {

@@ -58,7 +58,7 @@ class WordTextTest : public ::testing::Test {
   std::string error_log_;
   convert::TXmlParser scanner_;
   test_support::CapturingConsole console_;
-  platform::PosixFileSystem files_;
+  platform::NativeFileSystem files_;
 };
 
 TEST_F(WordTextTest, TitleFirstLineEmptyParagraphAndTab) {

@@ -78,7 +78,7 @@ class Workbook {
 
   test_support::TempFolder folder;
   test_support::CapturingConsole console;
-  platform::PosixFileSystem files;
+  platform::NativeFileSystem files;
   convert::TXmlParser scanner;
   std::string target_dir;
   std::string error_log;

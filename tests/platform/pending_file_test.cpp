@@ -142,7 +142,7 @@ TEST(RemoveFileBelow, NeverThroughALink) {
     const char* relative;
     RemoveOutcome outcome;
   };
-  PosixFileSystem files;
+  NativeFileSystem files;
   for (const Case& c : {Case{"word/document.xml", RemoveOutcome::kRemoved},
                         Case{"word/missing.xml", RemoveOutcome::kAbsent},
                         Case{"nofolder/x.xml", RemoveOutcome::kAbsent},

@@ -98,7 +98,7 @@ class SteeredFileSystem final : public platform::IFileSystem {
     return real.FreeSpaceByClusters(drive);
   }
 
-  platform::PosixFileSystem real;
+  platform::NativeFileSystem real;
   std::set<std::string> undeletable;
   std::optional<platform::DriveType> drive_type;
   std::optional<std::uint64_t> free_space_default;  // used when the script is empty

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/path.h"
-#include "platform/remove_below.h"
 #include "platform/safe_output.h"
 
 namespace platform {
@@ -73,16 +72,6 @@ bool NativeFileSystem::CreateFolders(std::string_view path) {
     return false;
   if (::mkdir(full.c_str(), 0777) == 0) return true;
   return errno == EEXIST && FolderExists(full);
-}
-
-RemoveOutcome NativeFileSystem::RemoveFileBelow(std::string_view base, std::string_view relative) {
-  return RemoveFileBelowSafely(*this, base, relative);
-}
-
-bool NativeFileSystem::RemoveFilesBelow(std::string_view base,
-                                        const std::vector<std::string>& names, std::size_t* refused,
-                                        RemoveOutcome* last) {
-  return RemoveFilesBelowSafely(*this, base, names, refused, last);
 }
 
 std::string NativeFileSystem::CurrentFolder() {

@@ -4,18 +4,17 @@
 #include <exception>
 #include <new>
 
-#include "platform/process_heap.h"
-#include "platform/termination.h"
+#include "platform/process_start.h"
 
 namespace platform {
 
 int RunProgramMain(ProgramWork work, int argc, char** argv) {
-  PrepareProcessHeap();
-  PrepareSignalHandling();
+  PrepareProcess();
   try {
+    ProgramArguments arguments(argc, argv);
     RealServices real;
     try {
-      work(argc, argv, real.services);
+      work(arguments.count(), arguments.values(), real.services);
     } catch (...) {
       real.console.Flush();  // what the work said before it failed still goes out
       throw;

@@ -89,4 +89,14 @@ bool RemoveFilesBelowSafely(IFileSystem& files, std::string_view base,
   return true;
 }
 
+RemoveOutcome NativeFileSystem::RemoveFileBelow(std::string_view base, std::string_view relative) {
+  return RemoveFileBelowSafely(*this, base, relative);
+}
+
+bool NativeFileSystem::RemoveFilesBelow(std::string_view base,
+                                        const std::vector<std::string>& names, std::size_t* refused,
+                                        RemoveOutcome* last) {
+  return RemoveFilesBelowSafely(*this, base, names, refused, last);
+}
+
 }  // namespace platform

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/path.h"
-#include "platform/remove_below.h"
 #include "platform/safe_output.h"
 #include "platform/win32/native_files.h"
 #include "platform/win32/posix_flags.h"
@@ -77,16 +76,6 @@ bool NativeFileSystem::CreateFolders(std::string_view path) {
     return false;
   if (CreateDirectoryW(SystemPath(full).c_str(), nullptr)) return true;
   return GetLastError() == ERROR_ALREADY_EXISTS && FolderExists(full);
-}
-
-RemoveOutcome NativeFileSystem::RemoveFileBelow(std::string_view base, std::string_view relative) {
-  return RemoveFileBelowSafely(*this, base, relative);
-}
-
-bool NativeFileSystem::RemoveFilesBelow(std::string_view base,
-                                        const std::vector<std::string>& names, std::size_t* refused,
-                                        RemoveOutcome* last) {
-  return RemoveFilesBelowSafely(*this, base, names, refused, last);
 }
 
 std::string NativeFileSystem::CurrentFolder() {

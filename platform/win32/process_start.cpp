@@ -1,12 +1,11 @@
-// The outermost frame of both programs on Windows. The C runtime's arguments come in the ANSI code
-// page, which cannot hold every name; the work gets them from the UTF-16 command line, in UTF-8.
-#include "platform/program_main.h"
+// A program's start on Windows. The C runtime's arguments come in the ANSI code page, which cannot
+// hold every name; the work gets them from the UTF-16 command line, in UTF-8.
+#include "platform/process_start.h"
 
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <shellapi.h>
 
-#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -38,35 +37,18 @@ std::vector<std::string> Utf8Arguments() {
 
 }  // namespace
 
-int RunProgramMain(ProgramWork work, int /*argc*/, char** /*argv*/) {
+void PrepareProcess() {
   // A drive without a disk or an unreadable file is reported by the program itself: the system's
   // own boxes would stop a scripted run until somebody answered them.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   PrepareProcessHeap();
   PrepareSignalHandling();
-  try {
-    std::vector<std::string> arguments = Utf8Arguments();
-    // argv[argc] is null, as the C runtime's is.
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    RealServices real;
-    try {
-      work(static_cast<int>(arguments.size()), argv.data(), real.services);
-    } catch (...) {
-      real.console.Flush();  // what the work said before it failed still goes out
-      throw;
-    }
-    real.console.Flush();
-  } catch (const std::bad_alloc&) {
-    ReportToStandardError("out of memory");
-  } catch (const std::exception& failure) {
-    ReportToStandardError(failure.what());
-  } catch (...) {
-    ReportToStandardError("unexpected failure");
-  }
-  return 0;
+}
+
+ProgramArguments::ProgramArguments(int /*argc*/, char** /*argv*/) : texts_(Utf8Arguments()) {
+  values_.reserve(texts_.size() + 1);
+  for (std::string& text : texts_) values_.push_back(text.data());
+  values_.push_back(nullptr);
 }
 
 }  // namespace platform

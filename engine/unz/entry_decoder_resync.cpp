@@ -3,6 +3,7 @@
 // decode and the memory it holds cost nothing on sound archives.
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "engine/unz/entry_decoder.h"
@@ -44,7 +45,9 @@ void EntryDecoder::Resynchronise(const ByteSource& source, const DecodeRequest& 
       request.cipher->Rewind();
       request.cipher->Decrypt(data.data(), data.size());
     }
-    if (!ResyncInflate(data, request.declared_size, recovered) || recovered.gaps == 0) return;
+    std::optional<ToldContent> told;
+    if (request.crc_known) told = ToldContent{request.declared_size, request.crc32};
+    if (!ResyncInflate(data, request.declared_size, recovered, told) || recovered.gaps == 0) return;
   } catch (const std::bad_alloc&) {
     return;  // no room to try: what the first pass gave stands
   }

@@ -11,6 +11,7 @@
 #include "engine/unz/content_check.h"
 #include "engine/unz/gap_guess.h"
 #include "engine/unz/markup_fill.h"
+#include "engine/unz/whole_inflate.h"
 #include "platform/text.h"
 
 namespace unz {
@@ -372,9 +373,11 @@ struct Gap {
 
 class Recovery {
  public:
-  Recovery(std::span<const std::uint8_t> data, std::uint64_t limit)
+  Recovery(std::span<const std::uint8_t> data, std::uint64_t limit,
+           const std::optional<ToldContent>& told)
       : bits_(data),
         limit_(limit),
+        told_(told),
         budget_(static_cast<std::int64_t>(data.size()) * kBudgetPerByte + 65536) {}
 
   bool Run(ResyncResult& result);
@@ -418,11 +421,18 @@ class Recovery {
   std::uint64_t FillStart(std::uint64_t bit) const;
   bool Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& guess);
   bool EndsSoundly(const Cursor& start);
+  // Everything decoded is known and is the content the entry's records tell: a last block's end
+  // there is the stream's, whatever follows it.
+  bool IsToldContent() const {
+    return told_ && gaps_.empty() && out_.size() == told_->size &&
+           WholeInflater::Crc32(0, out_.data(), out_.size()) == told_->crc32;
+  }
   bool SearchHeader(std::uint64_t from, Cursor& restart, TrialOutput& trial, GapGuess& guess);
   bool TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t& solid);
 
   Bits bits_;
   std::uint64_t limit_;
+  std::optional<ToldContent> told_;
   std::int64_t budget_;
   std::vector<std::uint8_t> out_;
   std::vector<std::uint8_t> unknown_;
@@ -531,7 +541,7 @@ bool Recovery::Run(ResyncResult& result) {
     if (event == Event::kFull) break;
     if (!DecideKind()) return false;
     if (event == Event::kEnd) {
-      if (bits_.size() - cursor.bit < 64) {
+      if (bits_.size() - cursor.bit < 64 || IsToldContent()) {
         result.ended = true;
         break;
       }
@@ -884,8 +894,9 @@ bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t&
 
 }  // namespace
 
-bool ResyncInflate(std::span<const std::uint8_t> data, std::uint64_t limit, ResyncResult& result) {
-  const auto recovery = std::make_unique<Recovery>(data, limit);
+bool ResyncInflate(std::span<const std::uint8_t> data, std::uint64_t limit, ResyncResult& result,
+                   const std::optional<ToldContent>& told) {
+  const auto recovery = std::make_unique<Recovery>(data, limit, told);
   return recovery->Run(result);
 }
 

@@ -7,6 +7,7 @@
 // it (gap_guess.h).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,9 +22,18 @@ struct ResyncResult {
   bool ended = false;              // decoding reached the end of the stream's last block
 };
 
+// What the entry's records say its content is: where the stream reaches a last block's end with
+// exactly this, the end stands, whatever bytes follow it.
+struct ToldContent {
+  std::uint64_t size = 0;
+  std::uint32_t crc32 = 0;
+};
+
 // Decodes `data` whole. False, with nothing done, when the content is of no kind that can be
 // checked (then no restart can be told from a false one). Output stops at `limit` bytes. Work is
-// linear in the data's size: candidates are tried within a budget per input byte.
-bool ResyncInflate(std::span<const std::uint8_t> data, std::uint64_t limit, ResyncResult& result);
+// linear in the data's size: candidates are tried within a budget per input byte. Without `told`,
+// a last block's end followed by more data is weighed as possible damage.
+bool ResyncInflate(std::span<const std::uint8_t> data, std::uint64_t limit, ResyncResult& result,
+                   const std::optional<ToldContent>& told = std::nullopt);
 
 }  // namespace unz

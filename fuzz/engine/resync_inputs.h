@@ -1,8 +1,9 @@
 // The checks of the fuzz target of the decoder that goes on past damage in a deflate stream, as a
 // header: the target and the replay of saved inputs run the same code.
 // - First byte even: the rest is taken as a deflate stream as it stands. The decoder must end
-//   within its limit, and a sound stream whose content reads as markup throughout must come out
-//   exactly as zlib decodes it, with no gap.
+//   within its limit, and a sound stream whose content reads as markup throughout, told its size
+//   and CRC as an entry's records tell them, must come out exactly as zlib decodes it, with no
+//   gap. (Untold, bytes after a last block's end are weighed as possible damage.)
 // - First byte odd: the rest describes a damage and a Word-like document. The document is made,
 //   compressed, damaged, and decoded; where decoding started again past the damage, every known
 //   stretch of the output must be a piece of the document, in order: the decoder never makes up
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -95,10 +97,11 @@ inline bool Faithful(std::string_view recovered, std::string_view original) {
   }
 }
 
-inline unz::ResyncResult Resync(std::string_view stream, bool& markup) {
+inline unz::ResyncResult Resync(std::string_view stream, bool& markup,
+                                const std::optional<unz::ToldContent>& told = std::nullopt) {
   unz::ResyncResult result;
   markup = unz::ResyncInflate({reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()},
-                              kLimit, result);
+                              kLimit, result, told);
   FUZZ_REQUIRE(result.bytes.size() <= kLimit);
   return result;
 }
@@ -109,11 +112,16 @@ inline void Check(const std::uint8_t* data, std::size_t size) {
   bool markup = false;
   if ((data[0] & 1) == 0) {
     const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
-    const unz::ResyncResult r = Resync(stream, markup);
+    Resync(stream, markup);
     std::string sound;
     if (markup && Inflate(stream, sound)) {
       unz::ContentCheck check;
       if (check.Accept(reinterpret_cast<const std::uint8_t*>(sound.data()), sound.size())) {
+        const unz::ToldContent told{
+            sound.size(),
+            static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(sound.data()),
+                                             static_cast<uInt>(sound.size())))};
+        const unz::ResyncResult r = Resync(stream, markup, told);
         FUZZ_REQUIRE(r.gaps == 0);
         FUZZ_REQUIRE(std::string_view(reinterpret_cast<const char*>(r.bytes.data()),
                                       r.bytes.size()) == sound);

@@ -236,6 +236,24 @@ TEST(ResyncInflate, DamageInsideALongTagKeepsWhatDecodedBeforeIt) {
   EXPECT_GE(KnownBytes(recovered) + 1024, before);
 }
 
+// Bytes after a last block's end may be damage that made the end up, or just bytes: told the
+// content's size and CRC, as an entry's records tell them, the decoder lets a matching end stand.
+TEST(ResyncInflate, AnEndThatMatchesTheToldContentStandsWhateverFollowsIt) {
+  const std::string content = WordMarkup(40, 21);
+  const unz::ToldContent told{content.size(), static_cast<std::uint32_t>(crc32(
+                                                  0, reinterpret_cast<const Bytef*>(content.data()),
+                                                  static_cast<uInt>(content.size())))};
+  for (const std::string& after :
+       {std::string(600, '\x5A'), std::string(600, '\xFF'), Deflate(WordMarkup(20, 22), 6)}) {
+    const std::string stream = Deflate(content, 6) + after;
+    unz::ResyncResult r;
+    ASSERT_TRUE(unz::ResyncInflate(
+        {reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()}, 1 << 20, r, told));
+    EXPECT_TRUE(Text(r) == content);
+    EXPECT_EQ(r.gaps, 0u);
+  }
+}
+
 TEST(ResyncInflate, HostileInputEndsAndStaysWithinItsLimit) {
   std::mt19937 rng(7);
   std::string random(50000, '\0');

@@ -66,8 +66,12 @@ TerminalDialogs::TerminalDialogs(IConsole& console) : console_(console) {}
 void TerminalDialogs::ErrorBox(std::string_view text) {
   console_.Flush();
   Terminal tty;
-  if (!tty.available()) return ToStandardError("Error", text);
-  tty.Write(std::string("\n[Error] ").append(text).append("\n[OK: press Enter] "));
+  if (!tty.available()) return ToStandardError(kErrorCaption, text);
+  tty.Write(std::string("\n[")
+                .append(kErrorCaption)
+                .append("] ")
+                .append(text)
+                .append("\n[OK: press Enter] "));
   std::string line;
   tty.ReadLine(line, true);
 }
@@ -75,8 +79,12 @@ void TerminalDialogs::ErrorBox(std::string_view text) {
 void TerminalDialogs::InformationBox(std::string_view text) {
   console_.Flush();
   Terminal tty;
-  if (!tty.available()) return ToStandardError("Information", text);
-  tty.Write(std::string("\n[Information] ").append(text).append("\n[OK: press Enter] "));
+  if (!tty.available()) return ToStandardError(kInformationCaption, text);
+  tty.Write(std::string("\n[")
+                .append(kInformationCaption)
+                .append("] ")
+                .append(text)
+                .append("\n[OK: press Enter] "));
   std::string line;
   tty.ReadLine(line, true);
 }
@@ -85,10 +93,14 @@ bool TerminalDialogs::YesNoBox(std::string_view text) {
   console_.Flush();
   Terminal tty;
   if (!tty.available()) {
-    ToStandardError("Question", std::string(text).append(" (answered No)"));
+    ToStandardError(kQuestionCaption, std::string(text).append(" (answered No)"));
     return false;
   }
-  tty.Write(std::string("\n[Question] ").append(text).append("\n[y = Yes, anything else = No] "));
+  tty.Write(std::string("\n[")
+                .append(kQuestionCaption)
+                .append("] ")
+                .append(text)
+                .append("\n[y = Yes, anything else = No] "));
   std::string line;
   if (!tty.ReadLine(line, true)) return false;
   return line == "y" || line == "Y" || line == "yes" || line == "Yes";
@@ -116,10 +128,12 @@ bool TerminalDialogs::InsertDiskBox(std::string_view text) {
   console_.Flush();
   Terminal tty;
   if (!tty.available()) {
-    ToStandardError("Insert disk", std::string(text).append(" (no terminal: Cancel)"));
+    ToStandardError(kInsertDiskCaption, std::string(text).append(" (no terminal: Cancel)"));
     return false;
   }
-  tty.Write(std::string("\n[Insert disk] ")
+  tty.Write(std::string("\n[")
+                .append(kInsertDiskCaption)
+                .append("] ")
                 .append(text)
                 .append("\n[Enter = OK, c then Enter = Cancel] "));
   std::string line;

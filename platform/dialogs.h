@@ -8,6 +8,13 @@ namespace platform {
 
 class IConsole;
 
+// The captions of the boxes, which also name a box's line on standard error where none can be
+// shown: the same on every system.
+inline constexpr std::string_view kErrorCaption = "Error";
+inline constexpr std::string_view kInformationCaption = "Information";
+inline constexpr std::string_view kQuestionCaption = "Question";
+inline constexpr std::string_view kInsertDiskCaption = "Insert disk";
+
 enum class PasswordButton { kOk, kCancel, kCancelAll };
 
 struct PasswordAnswer {

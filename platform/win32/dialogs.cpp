@@ -14,12 +14,6 @@
 namespace platform {
 namespace {
 
-// The captions of the boxes on Linux, so both say the same.
-constexpr std::string_view kErrorCaption = "Error";
-constexpr std::string_view kInformationCaption = "Information";
-constexpr std::string_view kQuestionCaption = "Question";
-constexpr std::string_view kInsertDiskCaption = "Insert disk";
-
 // The password dialog's controls; IDOK and IDCANCEL are the system's, so Enter and Esc work.
 constexpr WORD kPromptId = 100;
 constexpr WORD kPasswordId = 101;

@@ -189,22 +189,25 @@ def RegistryCase(wine, bin_dir, base):
     return []
 
 
-def FreeDisplay():
-    for number in range(90, 100):
-        if not os.path.exists("/tmp/.X%d-lock" % number):
-            return ":%d" % number
-    return None
+def StartScreen():
+    """A virtual screen on a display number the X server picks itself, and that number."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as answer:
+        number = answer.readline().strip()
+    return server, (":" + number if number else None)
 
 
 def DialogCase(wine, bin_dir, base):
     """With a screen, the password prompt is a real dialog: the password typed into it opens the
     entry. Run last: the Wine server is restarted to take the screen."""
-    display = FreeDisplay()
-    if display is None:
-        return ["no free X display number"]
-    server = subprocess.Popen(["Xvfb", display, "-screen", "0", "800x600x24"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server, display = StartScreen()
     try:
+        if display is None:
+            return ["the X server did not start"]
         subprocess.run(["wineserver", "-k"], env=wine.env, check=False)
         env = dict(wine.env, DISPLAY=display)
         folder = os.path.join(base, "case")
@@ -231,7 +234,8 @@ def DialogCase(wine, bin_dir, base):
             problems.append("out/s.txt not extracted with its text: %r" % written.get("out/s.txt"))
         return problems
     finally:
-        server.kill()
+        # Ended as asked, the server takes its lock file away with it.
+        server.terminate()
         server.wait()
 
 

@@ -62,11 +62,11 @@ bool ReadJoin(std::span<const std::uint8_t> known, std::span<const std::uint8_t>
   return true;
 }
 
-// Under a gap of `length`, the trial's bytes as they would read: copies from before the gap
-// resolved, those from inside it unknown.
-void Materialise(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
-                 std::span<const TrialByte> trial, std::uint32_t length,
-                 std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& flags) {
+}  // namespace
+
+void ReadUnderLength(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
+                     std::span<const TrialByte> trial, std::uint32_t length,
+                     std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& flags) {
   bytes.resize(trial.size());
   flags.resize(trial.size());
   const std::int64_t end = static_cast<std::int64_t>(known.size());
@@ -83,8 +83,6 @@ void Materialise(std::span<const std::uint8_t> known, std::span<const std::uint8
     flags[i] = inside ? 0 : 1;
   }
 }
-
-}  // namespace
 
 KnownSequences::KnownSequences(std::span<const std::uint8_t> known,
                                std::span<const std::uint8_t> unknown)
@@ -179,7 +177,7 @@ GapGuess GuessGapLength(std::span<const std::uint8_t> known, std::span<const std
   std::vector<std::size_t> reach(candidates.size());
   std::size_t furthest = 0;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    Materialise(known, unknown, trial, candidates[i], bytes, flags);
+    ReadUnderLength(known, unknown, trial, candidates[i], bytes, flags);
     std::fill(flags.begin(),
               flags.begin() + static_cast<std::ptrdiff_t>(std::min(doubted, flags.size())), 1);
     reach[i] = judge(bytes, flags);

@@ -35,6 +35,12 @@ struct GapGuess {
   std::vector<std::uint32_t> others;
 };
 
+// Under a gap of `length`, the trial's bytes as they would read (`bytes`, with a flag per byte in
+// `unknown_out`): copies from before the gap resolved, those from inside it unknown.
+void ReadUnderLength(std::span<const std::uint8_t> known, std::span<const std::uint8_t> unknown,
+                     std::span<const TrialByte> trial, std::uint32_t length,
+                     std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& unknown_out);
+
 // Tells how many of the bytes (with their unknown flags) read as content before the first that
 // cannot.
 using ContentJudge = std::function<std::size_t(std::span<const std::uint8_t> bytes,

@@ -45,6 +45,8 @@ constexpr std::size_t kSolidRun = 16;
 constexpr std::size_t kSolidEvidence = 256;
 // Gap lengths weighed per entry: each weighing reads a trial under a few hundred lengths.
 constexpr std::uint32_t kMaxGuesses = 64;
+// Restarts judged under a told size per entry: each decodes the rest of the stream.
+constexpr std::uint32_t kMaxToldJudgings = 4;
 // Symbols right after a restart that may be out of step: the paths may have met inside the
 // damage, and fall into step with the stream only some symbols after it. Their copies across the
 // gap are left out when its length is weighed; with a told length, their bytes are taken as
@@ -54,6 +56,12 @@ constexpr int kDoubtedAfterRestart = 48;
 // Without a told gap length nothing checks that the restart's first symbols are in step: more of
 // them are taken as unknown.
 constexpr int kDoubtedWithoutGuess = 512;
+// With the content's size told, a first restart is looked for this far past the point where
+// decoding went astray. That point lies within the damage, a few symbols after it began; a
+// restart inside the damage reads its last bytes as symbols, and what they give can pass for
+// content. The distance covers damage of a few dozen bytes; longer damage makes the judged
+// reading fail, and the search goes on further.
+constexpr std::uint64_t kToldSkipBits = 384;
 // How far past the point where decoding went astray a restart is looked for: the damage may run
 // on past that point, so the search starts again further on, twice as far each time.
 constexpr std::uint64_t kFirstSkipBits = 128;
@@ -421,6 +429,10 @@ class Recovery {
   std::uint64_t FillStart(std::uint64_t bit) const;
   bool Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& guess);
   bool EndsSoundly(const Cursor& start);
+  bool OutputToEnd(const Cursor& start, std::uint64_t& count);
+  bool ToldGapFits(const Cursor& restart, const TrialOutput& trial, GapGuess& guess);
+  bool FindRestart(const Cursor& cursor, std::uint64_t from, Cursor& restart, TrialOutput& trial,
+                   GapGuess& guess);
   // Everything decoded is known and is the content the entry's records tell: a last block's end
   // there is the stream's, whatever follows it.
   bool IsToldContent() const {
@@ -459,6 +471,11 @@ class Recovery {
   ContentCheck judge_check_;
   std::uint64_t first_gap_at_ = 0;
   std::uint64_t skipped_ = 0;
+  // The gap being bridged is the only one, and the stream's told size tells its length: the size
+  // less the bytes kept before it and those decoded from the restart to the stream's end.
+  bool gap_by_size_ = false;
+  std::uint32_t told_judgings_ = 0;
+  std::vector<std::uint8_t> read_bytes_, read_unknown_;  // a trial read under a told length
 };
 
 // A copy reaching back across a gap whose length has other readings: the byte is known only
@@ -625,26 +642,20 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
   Cursor restart;
   TrialOutput trial;
   GapGuess guess;
-  bool found = false;
   const std::uint64_t past_fill = PastFill(event_bit_);
-  if (cursor.in == Cursor::In::kStored) {
-    // Stored bytes stand where they are: reading goes on a piece after the one that went astray,
-    // or the next that reads as content.
-    restart = cursor;
-    for (int piece = 0; !found && piece < kStoredRetries && restart.stored_left > 0; ++piece) {
-      if (restart.bit >= past_fill) found = Acceptable(restart, trial, guess);
-      if (found) break;
-      const std::uint64_t n = std::min<std::uint64_t>(restart.stored_left, kStoredPiece);
-      restart.bit += n * 8;
-      restart.stored_left -= static_cast<std::uint32_t>(n);
-    }
+  // A first gap in a stream whose size is told: its length is known once a restart is, which
+  // lets the restart be judged on all its bytes. Failing that (a second damage further on, or a
+  // size that the records give wrongly), the gap's length is guessed.
+  gap_by_size_ = told_.has_value() && gaps_.empty();
+  // Stored bytes stand where they are: no symbols of the damage are read as content there.
+  const std::uint64_t told_from = cursor.in == Cursor::In::kStored
+                                      ? past_fill
+                                      : std::max(past_fill, event_bit_ + kToldSkipBits);
+  bool found = gap_by_size_ && FindRestart(cursor, told_from, restart, trial, guess);
+  if (!found) {
+    gap_by_size_ = false;
+    found = FindRestart(cursor, past_fill, restart, trial, guess);
   }
-  for (std::uint64_t skip = 0;
-       cursor.in == Cursor::In::kCoded && !found && skip <= kLastSkipBits && budget_ > 0;
-       skip = skip == 0 ? kFirstSkipBits : skip * 2)
-    found = Converge(cursor, past_fill + skip, restart) && Acceptable(restart, trial, guess);
-  // After a last block's end that is not believed, a header may follow at once.
-  if (!found) found = SearchHeader(past_fill + 1, restart, trial, guess);
   if (!found && keep_when_none) return false;
   for (std::size_t at = keep; at < out_.size(); ++at) unknown_count_ -= unknown_[at];
   out_.resize(keep);
@@ -671,6 +682,30 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
   skipped_ += (restart.bit > skip_from ? restart.bit - skip_from + 7 : 0) / 8;
   cursor = restart;
   return true;
+}
+
+// Looks for a restart from the bit `from` on: in a stored block, the next piece that reads as
+// content; in a coded block, where its codes fall back into step; else at a later block's header.
+bool Recovery::FindRestart(const Cursor& cursor, std::uint64_t from, Cursor& restart,
+                           TrialOutput& trial, GapGuess& guess) {
+  bool found = false;
+  if (cursor.in == Cursor::In::kStored) {
+    restart = cursor;
+    for (int piece = 0; !found && piece < kStoredRetries && restart.stored_left > 0; ++piece) {
+      if (restart.bit >= from) found = Acceptable(restart, trial, guess);
+      if (found) break;
+      const std::uint64_t n = std::min<std::uint64_t>(restart.stored_left, kStoredPiece);
+      restart.bit += n * 8;
+      restart.stored_left -= static_cast<std::uint32_t>(n);
+    }
+  }
+  for (std::uint64_t skip = 0;
+       cursor.in == Cursor::In::kCoded && !found && skip <= kLastSkipBits && budget_ > 0;
+       skip = skip == 0 ? kFirstSkipBits : skip * 2)
+    found = Converge(cursor, from + skip, restart) && Acceptable(restart, trial, guess);
+  // After a last block's end that is not believed, a header may follow at once.
+  if (!found) found = SearchHeader(from + 1, restart, trial, guess);
+  return found;
 }
 
 // Damage often comes as a run of zero bytes (or of ones): a lost sector, a hole in a download.
@@ -722,6 +757,7 @@ bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& g
   if (!TrialPasses(restart, trial, solid)) return false;
   guess = GapGuess{};
   doubted_bytes_ = trial.doubted;
+  if (gap_by_size_) return ToldGapFits(restart, trial, guess);
   if (guesses_ < kMaxGuesses && budget_ > 0 && known_end_ > 0) {
     ++guesses_;
     const ContentJudge judge = [&check = judge_check_](std::span<const std::uint8_t> bytes,
@@ -754,6 +790,58 @@ bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& g
     budget_ -= static_cast<std::int64_t>(trial.bytes.size());
   }
   return guess.found || solid >= kSolidEvidence || EndsSoundly(restart);
+}
+
+// The bytes decoded from `start` to the stream's end, which must come there without a fault.
+bool Recovery::OutputToEnd(const Cursor& start, std::uint64_t& count) {
+  struct Count {
+    std::uint64_t bytes = 0;
+    void Literal(std::uint8_t) { ++bytes; }
+    void Bytes(const std::uint8_t*, std::uint32_t n) { bytes += n; }
+    bool Copy(std::uint32_t length, std::uint32_t) {
+      bytes += length;
+      return true;
+    }
+  } counted;
+  Cursor cursor = start;
+  while (--budget_ > 0) {
+    const Step step = DecodeStep(bits_, cursor, counted, scratch_);
+    if (step == Step::kFault) return false;
+    if (step == Step::kStreamEnd) {
+      count = counted.bytes;
+      return bits_.size() - cursor.bit < 64;
+    }
+  }
+  return false;
+}
+
+// With the told size, a restart fixes the gap's length: the restart is taken when its bytes fit
+// in that size and its whole trial, copies across the gap read under that length, reads as
+// content. A restart out of step with the stream gives bytes of its own, which shift every copy
+// across the gap onto other bytes.
+bool Recovery::ToldGapFits(const Cursor& restart, const TrialOutput& trial, GapGuess& guess) {
+  std::uint64_t after = 0;
+  if (told_judgings_ >= kMaxToldJudgings) return false;
+  ++told_judgings_;
+  if (!OutputToEnd(restart, after) || told_->size <= known_end_ + after) return false;
+  const std::uint32_t length = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(told_->size - known_end_ - after, kNoGuess));
+  ReadUnderLength({out_.data(), known_end_}, {unknown_.data(), known_end_}, trial.bytes, length,
+                  read_bytes_, read_unknown_);
+  std::fill_n(read_unknown_.begin(), std::min(trial.doubted, read_unknown_.size()), 1);
+  budget_ -= static_cast<std::int64_t>(read_bytes_.size());
+  ContentCheck& check = judge_check_;
+  check.Lose();
+  for (std::size_t at = 0; at < read_bytes_.size(); ++at) {
+    if (read_unknown_[at] != 0) {
+      if (at == 0 || read_unknown_[at - 1] == 0) check.Lose();
+    } else if (!check.Accept(&read_bytes_[at], 1)) {
+      return false;
+    }
+  }
+  guess.found = true;
+  guess.length = length;
+  return true;
 }
 
 // Whether decoding from `start` reaches the end of its block where a sound header follows, whose

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -121,13 +122,21 @@ std::size_t KnownBytes(const std::string& recovered) {
   return known;
 }
 
-unz::ResyncResult Resync(std::string_view stream, std::uint64_t limit, bool markup = true) {
+unz::ResyncResult Resync(std::string_view stream, std::uint64_t limit, bool markup = true,
+                         const std::optional<unz::ToldContent>& told = std::nullopt) {
   unz::ResyncResult result;
   EXPECT_EQ(
       unz::ResyncInflate({reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()},
-                         limit, result),
+                         limit, result, told),
       markup);
   return result;
+}
+
+// What an entry's records tell of `content`.
+unz::ToldContent ToldOf(std::string_view content) {
+  return {content.size(),
+          static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(content.data()),
+                                           static_cast<uInt>(content.size())))};
 }
 
 std::string Text(const unz::ResyncResult& r) { return std::string(r.bytes.begin(), r.bytes.end()); }
@@ -165,6 +174,8 @@ TEST(ResyncInflate, ContentThatIsNotMarkupIsLeftAlone) {
   }
 }
 
+// Each damage is decoded twice: as an entry whose records tell its size and CRC (the usual case)
+// and as one whose records do not.
 TEST(ResyncInflate, DamagedStreamsGoOnPastTheDamageAndMakeNothingUp) {
   struct Damage {
     const char* what;
@@ -174,22 +185,24 @@ TEST(ResyncInflate, DamagedStreamsGoOnPastTheDamageAndMakeNothingUp) {
   const Damage damages[] = {
       {"16 random bytes", 16, -1}, {"64 bytes of ones", 64, 0xFF}, {"a zeroed sector", 512, 0}};
   const std::string content = WordMarkup(800, 3);
-  std::mt19937 rng(5);
-  double share = 0;
-  int cases = 0;
-  {
+  for (const bool told : {false, true}) {
+    std::mt19937 rng(5);
+    double share = 0;
+    int cases = 0;
     for (const Shape& shape : kShapes) {
       const std::string stream = Deflate(content, shape.level, shape.strategy);
       for (const Damage& damage : damages) {
         for (const double where : {0.25, 0.5, 0.75}) {
           SCOPED_TRACE(std::string(shape.what) + ", " + damage.what + " at " +
-                       std::to_string(where));
+                       std::to_string(where) + (told ? ", size told" : ""));
           const std::size_t at =
               static_cast<std::size_t>(static_cast<double>(stream.size()) * where);
           std::string damaged = stream;
           for (std::size_t i = at; i < at + damage.length && i < damaged.size(); ++i)
             damaged[i] = static_cast<char>(damage.fill < 0 ? rng() & 0xFF : damage.fill);
-          const unz::ResyncResult r = Resync(damaged, content.size());
+          const unz::ResyncResult r =
+              Resync(damaged, content.size(), true,
+                     told ? std::optional<unz::ToldContent>(ToldOf(content)) : std::nullopt);
           const std::string recovered = Text(r);
           // Stored blocks hold damaged bytes as they are, with nothing to tell them from content.
           if (shape.level != 0) {
@@ -210,9 +223,11 @@ TEST(ResyncInflate, DamagedStreamsGoOnPastTheDamageAndMakeNothingUp) {
         }
       }
     }
+    // Over the table, most of what lies after the damage comes back.
+    std::printf("%s: %.3f of the bytes after the damage\n", told ? "told" : "untold",
+                share / cases);
+    EXPECT_GT(share / cases, 0.6);
   }
-  // Over the table, most of what lies after the damage comes back.
-  EXPECT_GT(share / cases, 0.6);
 }
 
 // A small part often opens with one long root tag that declares its namespaces; damage inside
@@ -236,13 +251,45 @@ TEST(ResyncInflate, DamageInsideALongTagKeepsWhatDecodedBeforeIt) {
   EXPECT_GE(KnownBytes(recovered) + 1024, before);
 }
 
+// In a part of a few kilobytes, the bytes before the damage are mostly the root tag's namespace
+// declarations, which the body never repeats: no sequence tells the gap's length, and almost
+// every later copy reaches into the gap. The size that the entry's records tell gives the length.
+TEST(ResyncInflate, ASmallPartComesBackPastItsDamageWhenItsSizeIsTold) {
+  std::mt19937 rng(31);
+  std::string root = "<w:document";
+  for (int n = 0; root.size() < 2000; ++n)
+    root += " xmlns:w" + std::to_string(n) + "=\"http://schemas.example.org/" + Words(rng, 2) +
+            "/" + std::to_string(2006 + n) + "/main\"";
+  double share = 0;
+  int cases = 0;
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    const std::string body = WordMarkup(12, seed);
+    const std::string content = root + body.substr(body.find("><w:body>"));
+    for (const int level : {1, 6, 9}) {
+      const std::string stream = Deflate(content, level);
+      for (const double where : {0.5, 0.75}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", level " + std::to_string(level) + " at " +
+                     std::to_string(where));
+        const std::size_t at = static_cast<std::size_t>(static_cast<double>(stream.size()) * where);
+        std::string damaged = stream;
+        for (std::size_t i = at; i < at + 16; ++i) damaged[i] = static_cast<char>(rng() & 0xFF);
+        const std::string recovered = Text(Resync(damaged, content.size(), true, ToldOf(content)));
+        ASSERT_TRUE(Faithful(recovered, content));
+        const std::size_t before = DecodedFrom(stream, at);
+        const std::size_t after = KnownBytes(recovered.substr(recovered.find(kMarker)));
+        share += static_cast<double>(after) / static_cast<double>(content.size() - before);
+        ++cases;
+      }
+    }
+  }
+  EXPECT_GT(share / cases, 0.3);
+}
+
 // Bytes after a last block's end may be damage that made the end up, or just bytes: told the
 // content's size and CRC, as an entry's records tell them, the decoder lets a matching end stand.
 TEST(ResyncInflate, AnEndThatMatchesTheToldContentStandsWhateverFollowsIt) {
   const std::string content = WordMarkup(40, 21);
-  const unz::ToldContent told{content.size(), static_cast<std::uint32_t>(crc32(
-                                                  0, reinterpret_cast<const Bytef*>(content.data()),
-                                                  static_cast<uInt>(content.size())))};
+  const unz::ToldContent told = ToldOf(content);
   for (const std::string& after :
        {std::string(600, '\x5A'), std::string(600, '\xFF'), Deflate(WordMarkup(20, 22), 6)}) {
     const std::string stream = Deflate(content, 6) + after;

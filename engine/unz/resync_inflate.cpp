@@ -430,7 +430,10 @@ class Recovery {
   bool Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& guess);
   bool EndsSoundly(const Cursor& start);
   bool OutputToEnd(const Cursor& start, std::uint64_t& count);
-  bool ToldGapFits(const Cursor& restart, const TrialOutput& trial, GapGuess& guess);
+  bool ToldGapFits(const Cursor& restart, const TrialOutput& trial, std::uint32_t& length);
+  bool SizeTellsGap(const Cursor& restart, const TrialOutput& trial, GapGuess& guess);
+  void GuessByJoins(const TrialOutput& trial, GapGuess& guess);
+  std::size_t InStepFrom(const TrialOutput& trial, std::uint32_t length);
   bool FindRestart(const Cursor& cursor, std::uint64_t from, Cursor& restart, TrialOutput& trial,
                    GapGuess& guess);
   // Everything decoded is known and is the content the entry's records tell: a last block's end
@@ -647,8 +650,9 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
   // lets the restart be judged on all its bytes. Failing that (a second damage further on, or a
   // size that the records give wrongly), the gap's length is guessed.
   gap_by_size_ = told_.has_value() && gaps_.empty();
-  // Stored bytes stand where they are: no symbols of the damage are read as content there.
-  const std::uint64_t told_from = cursor.in == Cursor::In::kStored
+  // Where joins cannot vouch for a near restart, the search starts far enough (SizeTellsGap);
+  // stored bytes stand where they are, with no symbols of the damage read as content.
+  const std::uint64_t told_from = cursor.in == Cursor::In::kStored || keep >= kWindow
                                       ? past_fill
                                       : std::max(past_fill, event_bit_ + kToldSkipBits);
   bool found = gap_by_size_ && FindRestart(cursor, told_from, restart, trial, guess);
@@ -757,39 +761,72 @@ bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& g
   if (!TrialPasses(restart, trial, solid)) return false;
   guess = GapGuess{};
   doubted_bytes_ = trial.doubted;
-  if (gap_by_size_) return ToldGapFits(restart, trial, guess);
-  if (guesses_ < kMaxGuesses && budget_ > 0 && known_end_ > 0) {
-    ++guesses_;
-    const ContentJudge judge = [&check = judge_check_](std::span<const std::uint8_t> bytes,
-                                                       std::span<const std::uint8_t> unknown) {
-      check.Lose();
-      for (std::size_t at = 0; at < bytes.size(); ++at) {
-        if (unknown[at] != 0) {
-          if (at == 0 || unknown[at - 1] == 0) check.Lose();
-        } else if (!check.Accept(&bytes[at], 1)) {
-          return at;
-        }
-      }
-      return bytes.size();
-    };
-    const std::span<const std::uint8_t> known(out_.data(), known_end_);
-    const std::span<const std::uint8_t> unknown(unknown_.data(), known_end_);
-    // The bytes before the gap stay as they are while its far side is looked for.
-    if (!sequences_) sequences_.emplace(known, unknown);
-    guess =
-        GuessGapLength(known, unknown, *sequences_, trial.masked, trial.doubted, kNoGuess, judge);
-    if (!guess.found)
-      guess =
-          GuessGapLength(known, unknown, *sequences_, trial.bytes, trial.doubted, kNoGuess, judge);
-    // The first symbols are doubted only up to a little past the last copy across the gap that
-    // reads as a sequence the known bytes never hold: from there decoding is in step.
-    doubted_bytes_ =
-        guess.found && guess.others.empty()
-            ? InStepFrom(known, unknown, *sequences_, trial.bytes, trial.doubted, guess.length)
-            : trial.doubted;
-    budget_ -= static_cast<std::int64_t>(trial.bytes.size());
-  }
+  if (gap_by_size_) return SizeTellsGap(restart, trial, guess);
+  GuessByJoins(trial, guess);
   return guess.found || solid >= kSolidEvidence || EndsSoundly(restart);
+}
+
+// Weighs the gap's length by how the trial's copies across it join the bytes before it.
+void Recovery::GuessByJoins(const TrialOutput& trial, GapGuess& guess) {
+  if (guesses_ >= kMaxGuesses || budget_ <= 0 || known_end_ == 0) return;
+  ++guesses_;
+  const ContentJudge judge = [&check = judge_check_](std::span<const std::uint8_t> bytes,
+                                                     std::span<const std::uint8_t> unknown) {
+    check.Lose();
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      if (unknown[at] != 0) {
+        if (at == 0 || unknown[at - 1] == 0) check.Lose();
+      } else if (!check.Accept(&bytes[at], 1)) {
+        return at;
+      }
+    }
+    return bytes.size();
+  };
+  const std::span<const std::uint8_t> known(out_.data(), known_end_);
+  const std::span<const std::uint8_t> unknown(unknown_.data(), known_end_);
+  // The bytes before the gap stay as they are while its far side is looked for.
+  if (!sequences_) sequences_.emplace(known, unknown);
+  guess = GuessGapLength(known, unknown, *sequences_, trial.masked, trial.doubted, kNoGuess, judge);
+  if (!guess.found)
+    guess =
+        GuessGapLength(known, unknown, *sequences_, trial.bytes, trial.doubted, kNoGuess, judge);
+  if (guess.found && guess.others.empty()) doubted_bytes_ = InStepFrom(trial, guess.length);
+  budget_ -= static_cast<std::int64_t>(trial.bytes.size());
+}
+
+// The first symbols are doubted only up to a little past the last copy across the gap that reads
+// as a sequence the known bytes never hold: from there decoding is in step.
+std::size_t Recovery::InStepFrom(const TrialOutput& trial, std::uint32_t length) {
+  const std::span<const std::uint8_t> known(out_.data(), known_end_);
+  const std::span<const std::uint8_t> unknown(unknown_.data(), known_end_);
+  if (!sequences_) sequences_.emplace(known, unknown);
+  return unz::InStepFrom(known, unknown, *sequences_, trial.bytes, trial.doubted, length);
+}
+
+// With the size told, a restart is taken when the length it gives the gap fits (ToldGapFits) and
+// either the restart lies well past where decoding went astray, or the trial's joins across the
+// gap tell the same length. Nearer restarts may lie inside the damage, whose last bytes decode as
+// symbols that can pass for content.
+bool Recovery::SizeTellsGap(const Cursor& restart, const TrialOutput& trial, GapGuess& guess) {
+  // Joins vouch for a near restart only where a whole window of known bytes lies before the gap,
+  // which a part repeats from; in a small part few joins are read, and those agree with any
+  // restart whose copies fall into step.
+  const bool far_enough =
+      restart.in == Cursor::In::kStored || restart.bit >= event_bit_ + kToldSkipBits;
+  if (!far_enough) {
+    if (known_end_ < kWindow) return false;
+    GuessByJoins(trial, guess);
+    if (!guess.found || !guess.others.empty()) return false;
+  }
+  std::uint32_t length = 0;
+  if (!ToldGapFits(restart, trial, length) || (!far_enough && length != guess.length)) return false;
+  guess = GapGuess{};
+  guess.found = true;
+  guess.length = length;
+  // Where joins can be read against a window of known bytes, the first symbols are doubted as far
+  // as they tell; else all of them are.
+  doubted_bytes_ = known_end_ >= kWindow ? InStepFrom(trial, length) : trial.doubted;
+  return true;
 }
 
 // The bytes decoded from `start` to the stream's end, which must come there without a fault.
@@ -819,12 +856,12 @@ bool Recovery::OutputToEnd(const Cursor& start, std::uint64_t& count) {
 // in that size and its whole trial, copies across the gap read under that length, reads as
 // content. A restart out of step with the stream gives bytes of its own, which shift every copy
 // across the gap onto other bytes.
-bool Recovery::ToldGapFits(const Cursor& restart, const TrialOutput& trial, GapGuess& guess) {
+bool Recovery::ToldGapFits(const Cursor& restart, const TrialOutput& trial, std::uint32_t& length) {
   std::uint64_t after = 0;
   if (told_judgings_ >= kMaxToldJudgings) return false;
   ++told_judgings_;
   if (!OutputToEnd(restart, after) || told_->size <= known_end_ + after) return false;
-  const std::uint32_t length = static_cast<std::uint32_t>(
+  length = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(told_->size - known_end_ - after, kNoGuess));
   ReadUnderLength({out_.data(), known_end_}, {unknown_.data(), known_end_}, trial.bytes, length,
                   read_bytes_, read_unknown_);
@@ -839,8 +876,6 @@ bool Recovery::ToldGapFits(const Cursor& restart, const TrialOutput& trial, GapG
       return false;
     }
   }
-  guess.found = true;
-  guess.length = length;
   return true;
 }
 

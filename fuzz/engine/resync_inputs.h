@@ -141,11 +141,20 @@ inline void Check(const std::uint8_t* data, std::size_t size) {
   const std::size_t at = stream.size() * where / 256;
   for (std::size_t i = at; i < at + length && i < stream.size(); ++i)
     stream[i] = static_cast<char>(fill == 0 || fill == 0xFF ? fill : stream[i] ^ (fill + i));
-  const unz::ResyncResult r = Resync(stream, markup);
-  // Without a gap the engine keeps what its first pass gave; where there is one, this output.
-  if (!markup || r.gaps == 0) return;
-  FUZZ_REQUIRE(Faithful(
-      std::string_view(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()), document));
+  // Decoded as the engine decodes an entry whose records tell its size and CRC, and as one whose
+  // records do not. Without a gap the engine keeps what its first pass gave; where there is one,
+  // this output.
+  const unz::ToldContent told{
+      document.size(),
+      static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(document.data()),
+                                       static_cast<uInt>(document.size())))};
+  for (const bool with_told : {false, true}) {
+    const unz::ResyncResult r =
+        Resync(stream, markup, with_told ? std::optional<unz::ToldContent>(told) : std::nullopt);
+    if (!markup || r.gaps == 0) continue;
+    FUZZ_REQUIRE(Faithful(
+        std::string_view(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()), document));
+  }
 }
 
 }  // namespace resync_inputs

@@ -431,6 +431,8 @@ class Recovery {
   bool EndsSoundly(const Cursor& start);
   bool OutputToEnd(const Cursor& start, std::uint64_t& count);
   bool ToldGapFits(const Cursor& restart, const TrialOutput& trial, std::uint32_t& length);
+  std::size_t ContentReach(std::span<const std::uint8_t> bytes,
+                           std::span<const std::uint8_t> unknown);
   bool SizeTellsGap(const Cursor& restart, const TrialOutput& trial, GapGuess& guess);
   void GuessByJoins(const TrialOutput& trial, GapGuess& guess);
   std::size_t InStepFrom(const TrialOutput& trial, std::uint32_t length);
@@ -770,17 +772,9 @@ bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& g
 void Recovery::GuessByJoins(const TrialOutput& trial, GapGuess& guess) {
   if (guesses_ >= kMaxGuesses || budget_ <= 0 || known_end_ == 0) return;
   ++guesses_;
-  const ContentJudge judge = [&check = judge_check_](std::span<const std::uint8_t> bytes,
-                                                     std::span<const std::uint8_t> unknown) {
-    check.Lose();
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-      if (unknown[at] != 0) {
-        if (at == 0 || unknown[at - 1] == 0) check.Lose();
-      } else if (!check.Accept(&bytes[at], 1)) {
-        return at;
-      }
-    }
-    return bytes.size();
+  const ContentJudge judge = [this](std::span<const std::uint8_t> bytes,
+                                    std::span<const std::uint8_t> unknown) {
+    return ContentReach(bytes, unknown);
   };
   const std::span<const std::uint8_t> known(out_.data(), known_end_);
   const std::span<const std::uint8_t> unknown(unknown_.data(), known_end_);
@@ -867,16 +861,23 @@ bool Recovery::ToldGapFits(const Cursor& restart, const TrialOutput& trial, std:
                   read_bytes_, read_unknown_);
   std::fill_n(read_unknown_.begin(), std::min(trial.doubted, read_unknown_.size()), 1);
   budget_ -= static_cast<std::int64_t>(read_bytes_.size());
+  return ContentReach(read_bytes_, read_unknown_) == read_bytes_.size();
+}
+
+// How many of the bytes read as content before the first that cannot; a run of unknown bytes
+// may end anywhere in the markup.
+std::size_t Recovery::ContentReach(std::span<const std::uint8_t> bytes,
+                                   std::span<const std::uint8_t> unknown) {
   ContentCheck& check = judge_check_;
   check.Lose();
-  for (std::size_t at = 0; at < read_bytes_.size(); ++at) {
-    if (read_unknown_[at] != 0) {
-      if (at == 0 || read_unknown_[at - 1] == 0) check.Lose();
-    } else if (!check.Accept(&read_bytes_[at], 1)) {
-      return false;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (unknown[at] != 0) {
+      if (at == 0 || unknown[at - 1] == 0) check.Lose();
+    } else if (!check.Accept(&bytes[at], 1)) {
+      return at;
     }
   }
-  return true;
+  return bytes.size();
 }
 
 // Whether decoding from `start` reaches the end of its block where a sound header follows, whose

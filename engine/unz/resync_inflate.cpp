@@ -848,8 +848,8 @@ bool Recovery::OutputToEnd(const Cursor& start, std::uint64_t& count) {
 
 // With the told size, a restart fixes the gap's length: the restart is taken when its bytes fit
 // in that size and its whole trial, copies across the gap read under that length, reads as
-// content. A restart out of step with the stream gives bytes of its own, which shift every copy
-// across the gap onto other bytes.
+// content. Symbols read out of step with the stream give bytes of their own, and their copies
+// across the gap land on bytes that seldom read as content where they stand.
 bool Recovery::ToldGapFits(const Cursor& restart, const TrialOutput& trial, std::uint32_t& length) {
   std::uint64_t after = 0;
   if (told_judgings_ >= kMaxToldJudgings) return false;

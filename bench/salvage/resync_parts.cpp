@@ -1,0 +1,146 @@
+// The resynchronising decoder alone, on real XML parts: each part is deflated at levels 1, 6 and
+// 9, damaged inside its compressed data (16 or 64 random bytes at a quarter, half and three
+// quarters), and decoded twice, with and without the size and CRC that an entry's records tell.
+// Reported per level and damage: how often decoding went on past the damage, how many outputs
+// hold bytes the part does not (in that order), and the mean share of the bytes after the damage
+// point that come back. Built and run by resync_parts.sh.
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "engine/unz/resync_inflate.h"
+#include "platform/text.h"
+
+namespace {
+
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Deflate(const std::string& data, int level) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, data.size()) + 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// How many bytes zlib hands out of the stream's first `prefix` bytes: what lies before the damage.
+std::size_t DecodedBefore(const std::string& stream, std::size_t prefix, std::size_t size) {
+  z_stream z{};
+  inflateInit2(&z, -MAX_WBITS);
+  std::string out(size + 1024, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  z.avail_in = static_cast<uInt>(prefix);
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  inflate(&z, Z_SYNC_FLUSH);
+  const std::size_t n = z.total_out;
+  inflateEnd(&z);
+  return n;
+}
+
+// Each known stretch is a piece of the original, after the piece before it; `after` counts the
+// known bytes that follow the first marker.
+bool Faithful(std::string_view recovered, std::string_view original, std::size_t& after) {
+  constexpr std::string_view marker = platform::kUnknownBytesMarker;
+  std::size_t at = 0;
+  std::size_t from = 0;
+  bool past_marker = false;
+  after = 0;
+  for (;;) {
+    const std::size_t next = recovered.find(marker, from);
+    const std::string_view piece = recovered.substr(from, next - from);
+    if (!piece.empty()) {
+      const std::size_t found = original.find(piece, at);
+      if (found == std::string_view::npos) return false;
+      at = found + piece.size();
+      if (past_marker) after += piece.size();
+    }
+    if (next == std::string_view::npos) return true;
+    past_marker = true;
+    from = next + marker.size();
+  }
+}
+
+struct Tally {
+  int cases = 0;
+  int gapped = 0;
+  int unfaithful = 0;
+  double share = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::map<std::tuple<bool, int, int>, Tally> tallies;  // (told, level, damage bytes)
+  for (int a = 1; a < argc; ++a) {
+    const std::string part = ReadFile(argv[a]);
+    const unz::ToldContent told{part.size(),
+                                static_cast<std::uint32_t>(crc32(
+                                    0, reinterpret_cast<const Bytef*>(part.data()),
+                                    static_cast<uInt>(part.size())))};
+    for (const int level : {1, 6, 9}) {
+      const std::string stream = Deflate(part, level);
+      for (const double where : {0.25, 0.5, 0.75}) {
+        for (const int length : {16, 64}) {
+          for (unsigned seed = 0; seed < 2; ++seed) {
+            std::mt19937 rng(static_cast<unsigned>(a * 1000 + level * 100 + length) + seed +
+                             static_cast<unsigned>(where * 10));
+            std::string damaged = stream;
+            const std::size_t at = static_cast<std::size_t>(static_cast<double>(damaged.size()) * where);
+            for (std::size_t i = at; i < at + length && i < damaged.size(); ++i)
+              damaged[i] = static_cast<char>(rng() & 0xFF);
+            const std::size_t before = DecodedBefore(damaged, at, part.size());
+            for (const bool with_told : {false, true}) {
+              Tally& tally = tallies[{with_told, level, length}];
+              ++tally.cases;
+              unz::ResyncResult r;
+              unz::ResyncInflate(
+                  {reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size()},
+                  part.size(), r, with_told ? std::optional<unz::ToldContent>(told) : std::nullopt);
+              if (r.gaps == 0) continue;
+              ++tally.gapped;
+              std::size_t after = 0;
+              if (!Faithful({reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()}, part,
+                            after)) {
+                ++tally.unfaithful;
+                std::fprintf(stderr, "unfaithful: %s, level %d, %d bytes at %.2f, seed %u%s\n",
+                             argv[a], level, length, where, seed, with_told ? ", told" : "");
+                continue;
+              }
+              if (part.size() > before)
+                tally.share += std::min(1.0, static_cast<double>(after) /
+                                                 static_cast<double>(part.size() - before));
+            }
+          }
+        }
+      }
+    }
+  }
+  std::printf("| size and CRC | level | damage | cases | went on | unfaithful | after the damage |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+  for (const auto& [key, tally] : tallies) {
+    const auto& [with_told, level, length] = key;
+    const int faithful = tally.gapped - tally.unfaithful;
+    std::printf("| %s | %d | %d bytes | %d | %d | %d | %.1f %% |\n", with_told ? "told" : "untold",
+                level, length, tally.cases, tally.gapped, tally.unfaithful,
+                faithful > 0 ? 100.0 * tally.share / faithful : 0.0);
+  }
+  return 0;
+}

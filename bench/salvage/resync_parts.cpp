@@ -91,10 +91,9 @@ int main(int argc, char** argv) {
   std::map<std::tuple<bool, int, int>, Tally> tallies;  // (told, level, damage bytes)
   for (int a = 1; a < argc; ++a) {
     const std::string part = ReadFile(argv[a]);
-    const unz::ToldContent told{part.size(),
-                                static_cast<std::uint32_t>(crc32(
-                                    0, reinterpret_cast<const Bytef*>(part.data()),
-                                    static_cast<uInt>(part.size())))};
+    const unz::ToldContent told{part.size(), static_cast<std::uint32_t>(crc32(
+                                                 0, reinterpret_cast<const Bytef*>(part.data()),
+                                                 static_cast<uInt>(part.size())))};
     for (const int level : {1, 6, 9}) {
       const std::string stream = Deflate(part, level);
       for (const double where : {0.25, 0.5, 0.75}) {
@@ -103,7 +102,8 @@ int main(int argc, char** argv) {
             std::mt19937 rng(static_cast<unsigned>(a * 1000 + level * 100 + length) + seed +
                              static_cast<unsigned>(where * 10));
             std::string damaged = stream;
-            const std::size_t at = static_cast<std::size_t>(static_cast<double>(damaged.size()) * where);
+            const std::size_t at =
+                static_cast<std::size_t>(static_cast<double>(damaged.size()) * where);
             for (std::size_t i = at; i < at + length && i < damaged.size(); ++i)
               damaged[i] = static_cast<char>(rng() & 0xFF);
             const std::size_t before = DecodedBefore(damaged, at, part.size());
@@ -125,15 +125,16 @@ int main(int argc, char** argv) {
                 continue;
               }
               if (part.size() > before)
-                tally.share += std::min(1.0, static_cast<double>(after) /
-                                                 static_cast<double>(part.size() - before));
+                tally.share += std::min(
+                    1.0, static_cast<double>(after) / static_cast<double>(part.size() - before));
             }
           }
         }
       }
     }
   }
-  std::printf("| size and CRC | level | damage | cases | went on | unfaithful | after the damage |\n");
+  std::printf(
+      "| size and CRC | level | damage | cases | went on | unfaithful | after the damage |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
   for (const auto& [key, tally] : tallies) {
     const auto& [with_told, level, length] = key;

@@ -37,6 +37,16 @@ bool ParseLocalHeader(std::string_view bytes, LocalHeader& h) {
   return r.ok();
 }
 
+bool ParseDataDescriptor(std::string_view bytes, DataDescriptor& d) {
+  LeReader r(bytes);
+  std::uint32_t first = r.U32();
+  if (first == kDataDescriptorSignature) first = r.U32();
+  d.crc32 = first;
+  d.compressed_size = r.U32();
+  d.uncompressed_size = r.U32();
+  return r.ok();
+}
+
 EntryFigures FiguresOf(const CentralHeaderView& header) {
   EntryFigures figures{header.compressed_size(), header.uncompressed_size(), header.local_offset()};
   const bool usize_saturated = header.uncompressed_size() == kSaturated32;

@@ -64,6 +64,17 @@ struct LocalHeader {
 // Parses the 30 bytes of a local header, signature included. False when short or wrong.
 bool ParseLocalHeader(std::string_view bytes, LocalHeader& h);
 
+// What a data descriptor (32-bit sizes) tells of its entry.
+struct DataDescriptor {
+  std::uint32_t crc32 = 0;
+  std::uint32_t compressed_size = 0;
+  std::uint32_t uncompressed_size = 0;
+};
+
+// Parses the descriptor at the start of `bytes` (16 bytes: it may begin with its signature, or
+// not). False when too short.
+bool ParseDataDescriptor(std::string_view bytes, DataDescriptor& d);
+
 // A central header read in place: `bytes` begins at its signature and holds at least the fixed
 // part; Name, Extra and Comment need the whole header (TotalLength bytes). Inline: a directory
 // of a hundred thousand headers goes through it.

@@ -91,9 +91,11 @@ int main(int argc, char** argv) {
   std::map<std::tuple<bool, int, int>, Tally> tallies;  // (told, level, damage bytes)
   for (int a = 1; a < argc; ++a) {
     const std::string part = ReadFile(argv[a]);
-    const unz::ToldContent told{part.size(), static_cast<std::uint32_t>(crc32(
-                                                 0, reinterpret_cast<const Bytef*>(part.data()),
-                                                 static_cast<uInt>(part.size())))};
+    const unz::ToldContent told{
+        part.size(),
+        static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(part.size()))),
+        true};
     for (const int level : {1, 6, 9}) {
       const std::string stream = Deflate(part, level);
       for (const double where : {0.25, 0.5, 0.75}) {

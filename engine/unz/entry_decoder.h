@@ -29,6 +29,8 @@ struct DecodeRequest {
   DataCipher* cipher = nullptr;     // decrypts the data, or null
   bool crc_known = false;           // whether `crc32` is the content's CRC to check against
   std::uint32_t crc32 = 0;
+  // A second record (the local header or a data descriptor) repeats the size and CRC.
+  bool size_confirmed = false;
 };
 
 enum class DecodeFault {

@@ -46,7 +46,8 @@ void EntryDecoder::Resynchronise(const ByteSource& source, const DecodeRequest& 
       request.cipher->Decrypt(data.data(), data.size());
     }
     std::optional<ToldContent> told;
-    if (request.crc_known) told = ToldContent{request.declared_size, request.crc32};
+    if (request.crc_known)
+      told = ToldContent{request.declared_size, request.crc32, request.size_confirmed};
     if (!ResyncInflate(data, request.declared_size, recovered, told) || recovered.gaps == 0) return;
   } catch (const std::bad_alloc&) {
     return;  // no room to try: what the first pass gave stands

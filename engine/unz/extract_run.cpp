@@ -58,6 +58,7 @@ struct Placement {
   std::uint64_t compressed_size = 0;  // as declared, or the data present where none is
   zipformat::AesExtra aes;            // where the method says AES
   bool crc_stored = true;             // false for AES entries of the form that leaves it out
+  bool size_confirmed = false;        // a second record repeats the directory's size and CRC
 };
 
 class Run {
@@ -93,6 +94,8 @@ class Run {
   // the record points at no header of its own, from the local header that bears its name. False
   // (reported) when neither can be had.
   bool Place(std::size_t index, Placement& place);
+  bool SizeConfirmed(const CentralEntry& e, const zipformat::LocalHeader& local,
+                     std::uint64_t data_offset);
   bool ReportOutcome(const CentralEntry& e, const Placement& place, const DecodeResult& result,
                      std::string_view path, int write_error);
   // Asks for the password of an AES-encrypted entry where needed and readies `aes_` for its
@@ -289,6 +292,7 @@ bool Run::ExtractOne(std::size_t index) {
   request.declared_size = place.declared_size;
   request.crc_known = !place.sizes_unknown && place.crc_stored;
   request.crc32 = place.crc32;
+  request.size_confirmed = place.size_confirmed;
   if (place.sizes_unknown) {
     // No declared size to hold to: bound the output by what the data present can expand to.
     constexpr std::uint64_t kMaxRatio = 1032;
@@ -473,7 +477,8 @@ void Run::Collect(std::size_t left) {
 
 bool Run::Place(std::size_t index, Placement& place) {
   const CentralEntry& e = dir_.entries[index];
-  // Local header: only its name and extra lengths are used; sizes come from the directory.
+  // Local header: its name and extra lengths are used; sizes come from the directory, which the
+  // header may confirm.
   const std::uint64_t limit = bounds_.limits[index];
   char header_bytes[zipformat::kLocalHeaderSize];
   zipformat::LocalHeader local;
@@ -503,6 +508,7 @@ bool Run::Place(std::size_t index, Placement& place) {
     place.sizes_unknown = e.sizes_unknown;
     place.compressed_size = e.compressed_size;
     place.aes = e.aes;
+    place.size_confirmed = SizeConfirmed(e, local, data_offset);
     return true;
   }
   // The record points at no header of its own: the entry is read from the local header that
@@ -525,9 +531,31 @@ bool Run::Place(std::size_t index, Placement& place) {
   place.declared_size = found->sizes_known ? found->header.uncompressed_size : e.uncompressed_size;
   place.sizes_unknown = e.sizes_unknown;
   place.compressed_size = found->sizes_known ? found->header.compressed_size : found->data_size;
+  place.size_confirmed = e.ordinal < dir_.listed && found->sizes_known &&
+                         found->header.uncompressed_size == e.uncompressed_size &&
+                         found->header.crc32 == e.crc32;
   if (place.method == zipformat::kMethodAes && !zipformat::FindAesExtra(found->extra, place.aes))
     place.aes = e.aes;
   return true;
+}
+
+// Whether the local header, or the data descriptor after the data, repeats the directory's size
+// and CRC. An entry recovered from its local header has no second record.
+bool Run::SizeConfirmed(const CentralEntry& e, const zipformat::LocalHeader& local,
+                        std::uint64_t data_offset) {
+  if (e.ordinal >= dir_.listed || e.uncompressed_size >= zipformat::kSaturated32 ||
+      e.compressed_size >= zipformat::kSaturated32)
+    return false;
+  if (!(local.flags & zipformat::kFlagDataDescriptor))
+    return local.uncompressed_size == e.uncompressed_size && local.crc32 == e.crc32;
+  char bytes[16];
+  const std::int64_t got = source_.ReadAt(data_offset + e.compressed_size, bytes, sizeof bytes);
+  zipformat::DataDescriptor descriptor;
+  return got > 0 &&
+         zipformat::ParseDataDescriptor(std::string_view(bytes, static_cast<std::size_t>(got)),
+                                        descriptor) &&
+         descriptor.uncompressed_size == e.uncompressed_size && descriptor.crc32 == e.crc32 &&
+         descriptor.compressed_size == e.compressed_size;
 }
 
 bool Run::ReportOutcome(const CentralEntry& e, const Placement& place, const DecodeResult& result,

@@ -651,7 +651,7 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
   // A first gap in a stream whose size is told: its length is known once a restart is, which
   // lets the restart be judged on all its bytes. Failing that (a second damage further on, or a
   // size that the records give wrongly), the gap's length is guessed.
-  gap_by_size_ = told_.has_value() && gaps_.empty();
+  gap_by_size_ = told_.has_value() && told_->size_confirmed && gaps_.empty();
   // Where joins cannot vouch for a near restart, the search starts far enough (SizeTellsGap);
   // stored bytes stand where they are, with no symbols of the damage read as content.
   const std::uint64_t told_from = cursor.in == Cursor::In::kStored || keep >= kWindow

@@ -27,6 +27,9 @@ struct ResyncResult {
 struct ToldContent {
   std::uint64_t size = 0;
   std::uint32_t crc32 = 0;
+  // Two records tell the same size: it may measure a gap. A size that one damaged record gives
+  // would put every copy across the gap onto other bytes.
+  bool size_confirmed = false;
 };
 
 // Decodes `data` whole. False, with nothing done, when the content is of no kind that can be

@@ -147,7 +147,8 @@ inline void Check(const std::uint8_t* data, std::size_t size) {
   const unz::ToldContent told{
       document.size(),
       static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(document.data()),
-                                       static_cast<uInt>(document.size())))};
+                                       static_cast<uInt>(document.size()))),
+      true};
   for (const bool with_told : {false, true}) {
     const unz::ResyncResult r =
         Resync(stream, markup, with_told ? std::optional<unz::ToldContent>(told) : std::nullopt);

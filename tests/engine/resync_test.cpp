@@ -132,11 +132,12 @@ unz::ResyncResult Resync(std::string_view stream, std::uint64_t limit, bool mark
   return result;
 }
 
-// What an entry's records tell of `content`.
+// What an entry's records tell of `content`, the local header repeating the directory.
 unz::ToldContent ToldOf(std::string_view content) {
   return {content.size(),
           static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(content.data()),
-                                           static_cast<uInt>(content.size())))};
+                                           static_cast<uInt>(content.size()))),
+          true};
 }
 
 std::string Text(const unz::ResyncResult& r) { return std::string(r.bytes.begin(), r.bytes.end()); }
@@ -251,20 +252,36 @@ TEST(ResyncInflate, DamageInsideALongTagKeepsWhatDecodedBeforeIt) {
   EXPECT_GE(KnownBytes(recovered) + 1024, before);
 }
 
-// In a part of a few kilobytes, the bytes before the damage are mostly the root tag's namespace
-// declarations, which the body never repeats: no sequence tells the gap's length, and almost
-// every later copy reaches into the gap. The size that the entry's records tell gives the length.
-TEST(ResyncInflate, ASmallPartComesBackPastItsDamageWhenItsSizeIsTold) {
+// A part of a few kilobytes as a word processor writes it: the root tag declares a few dozen
+// namespaces, which the body never repeats.
+std::string SmallPart(unsigned seed) {
   std::mt19937 rng(31);
   std::string root = "<w:document";
   for (int n = 0; root.size() < 2000; ++n)
     root += " xmlns:w" + std::to_string(n) + "=\"http://schemas.example.org/" + Words(rng, 2) +
             "/" + std::to_string(2006 + n) + "/main\"";
+  const std::string body = WordMarkup(12, seed);
+  return root + body.substr(body.find("><w:body>"));
+}
+
+// The known bytes after the first marker, against the bytes after what decodes before `at`.
+double ShareAfter(const std::string& recovered, const std::string& content,
+                  const std::string& stream, std::size_t at) {
+  const std::size_t before = DecodedFrom(stream, at);
+  const std::size_t marker = recovered.find(kMarker);
+  const std::size_t after = marker == std::string::npos ? 0 : KnownBytes(recovered.substr(marker));
+  return static_cast<double>(after) / static_cast<double>(content.size() - before);
+}
+
+// In a small part the bytes before the damage are mostly namespace declarations: no sequence
+// tells the gap's length, and almost every later copy reaches into the gap. The size that the
+// entry's records tell gives the length.
+TEST(ResyncInflate, ASmallPartComesBackPastItsDamageWhenItsSizeIsTold) {
+  std::mt19937 rng(31);
   double share = 0;
   int cases = 0;
   for (const unsigned seed : {1u, 2u, 3u}) {
-    const std::string body = WordMarkup(12, seed);
-    const std::string content = root + body.substr(body.find("><w:body>"));
+    const std::string content = SmallPart(seed);
     for (const int level : {1, 6, 9}) {
       const std::string stream = Deflate(content, level);
       for (const double where : {0.5, 0.75}) {
@@ -275,9 +292,7 @@ TEST(ResyncInflate, ASmallPartComesBackPastItsDamageWhenItsSizeIsTold) {
         for (std::size_t i = at; i < at + 16; ++i) damaged[i] = static_cast<char>(rng() & 0xFF);
         const std::string recovered = Text(Resync(damaged, content.size(), true, ToldOf(content)));
         ASSERT_TRUE(Faithful(recovered, content));
-        const std::size_t before = DecodedFrom(stream, at);
-        const std::size_t after = KnownBytes(recovered.substr(recovered.find(kMarker)));
-        share += static_cast<double>(after) / static_cast<double>(content.size() - before);
+        share += ShareAfter(recovered, content, stream, at);
         ++cases;
       }
     }
@@ -412,6 +427,53 @@ TEST(EngineResync, DamagedPartIsRecoveredPastItsDamageAndTheGapReported) {
     EXPECT_NE(out.find(kMarker), std::string::npos);
     // Most of the second half is back.
     EXPECT_GT(KnownBytes(out), content.size() * 3 / 4);
+  }
+}
+
+// The size measures the gap only where a second record repeats it: a directory whose size is
+// wrong would move every copy across the gap onto other bytes.
+TEST(EngineResync, OnlyASizeThatTwoRecordsTellMeasuresTheGap) {
+  const std::string name = "word/document.xml";
+  const std::string content = SmallPart(2);
+  struct Case {
+    const char* what;
+    bool data_descriptor;
+    std::int64_t directory_size_off;  // added to the size the central header gives
+    bool measured;
+  };
+  const Case cases[] = {{"local header repeats the size", false, 0, true},
+                        {"data descriptor repeats the size", true, 0, true},
+                        {"directory alone gives a larger size", false, 1000, false},
+                        {"directory alone gives a smaller size", false, -300, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ZipEntrySpec spec;
+    spec.name = name;
+    spec.data = content;
+    spec.data_descriptor = c.data_descriptor;
+    test_support::BuiltZip built = test_support::BuildZip({spec});
+    const std::size_t data_start = built.local_header_offsets[0] + 30 + name.size();
+    const std::size_t compressed =
+        (c.data_descriptor ? built.central_directory_offset - 16 : built.central_directory_offset) -
+        data_start;
+    const std::string stream = built.bytes.substr(data_start, compressed);
+    const std::size_t at = compressed / 2;
+    std::mt19937 rng(7);
+    for (std::size_t i = at; i < at + 16; ++i)
+      built.bytes[data_start + i] = static_cast<char>(rng() & 0xFF);
+    test_support::PutLe32(built.bytes, built.central_header_offsets[0] + 24,
+                          static_cast<std::uint32_t>(static_cast<std::int64_t>(content.size()) +
+                                                     c.directory_size_off));
+    engine_test::EngineHarness h;
+    h.Run(built.bytes);
+    const std::string out = h.Out(name);
+    ASSERT_TRUE(Faithful(out, content));
+    const double share = ShareAfter(out, content, stream, at);
+    if (c.measured) {
+      EXPECT_GT(share, 0.2);
+    } else {
+      EXPECT_LT(share, 0.2);
+    }
   }
 }
 

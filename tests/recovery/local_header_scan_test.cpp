@@ -101,4 +101,21 @@ TEST(LocalHeaderScan, NamesWithControlBytesAreNotEntries) {
 }
 
 }  // namespace
+// A data descriptor may begin with its signature or not; a short one is refused.
+TEST(DataDescriptor, ReadsWithAndWithoutItsSignature) {
+  const std::string with_signature("PK\x07\x08\x11\x22\x33\x44\x05\x00\x00\x00\x09\x00\x00\x00",
+                                   16);
+  const std::string without_signature = with_signature.substr(4, 12);
+  for (const std::string& bytes : {with_signature, without_signature}) {
+    DataDescriptor d;
+    ASSERT_TRUE(ParseDataDescriptor(bytes, d));
+    EXPECT_EQ(d.crc32, 0x44332211u);
+    EXPECT_EQ(d.compressed_size, 5u);
+    EXPECT_EQ(d.uncompressed_size, 9u);
+  }
+  DataDescriptor d;
+  EXPECT_FALSE(ParseDataDescriptor(without_signature.substr(0, 11), d));
+  EXPECT_FALSE(ParseDataDescriptor(with_signature.substr(0, 15), d));
+}
+
 }  // namespace zipformat

@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "engine/unz/resync_inflate.h"
+#include "fuzz/engine/resync_inputs.h"
 #include "platform/text.h"
 
 namespace {
@@ -24,20 +25,6 @@ namespace {
 std::string ReadFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Deflate(const std::string& data, int level) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, data.size()) + 16, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
 }
 
 // How many bytes zlib hands out of the stream's first `prefix` bytes: what lies before the damage.
@@ -55,27 +42,18 @@ std::size_t DecodedBefore(const std::string& stream, std::size_t prefix, std::si
   return n;
 }
 
-// Each known stretch is a piece of the original, after the piece before it; `after` counts the
-// known bytes that follow the first marker.
-bool Faithful(std::string_view recovered, std::string_view original, std::size_t& after) {
+// The known bytes that follow the first marker.
+std::size_t KnownAfterGap(std::string_view recovered) {
   constexpr std::string_view marker = platform::kUnknownBytesMarker;
-  std::size_t at = 0;
-  std::size_t from = 0;
-  bool past_marker = false;
-  after = 0;
-  for (;;) {
+  std::size_t from = recovered.find(marker);
+  std::size_t known = 0;
+  while (from != std::string_view::npos) {
+    from += marker.size();
     const std::size_t next = recovered.find(marker, from);
-    const std::string_view piece = recovered.substr(from, next - from);
-    if (!piece.empty()) {
-      const std::size_t found = original.find(piece, at);
-      if (found == std::string_view::npos) return false;
-      at = found + piece.size();
-      if (past_marker) after += piece.size();
-    }
-    if (next == std::string_view::npos) return true;
-    past_marker = true;
-    from = next + marker.size();
+    known += (next == std::string_view::npos ? recovered.size() : next) - from;
+    from = next;
   }
+  return known;
 }
 
 struct Tally {
@@ -97,7 +75,7 @@ int main(int argc, char** argv) {
             crc32(0, reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(part.size()))),
         true};
     for (const int level : {1, 6, 9}) {
-      const std::string stream = Deflate(part, level);
+      const std::string stream = resync_inputs::Deflate(part, level);
       for (const double where : {0.25, 0.5, 0.75}) {
         for (const int length : {16, 64}) {
           for (unsigned seed = 0; seed < 2; ++seed) {
@@ -118,17 +96,17 @@ int main(int argc, char** argv) {
                   part.size(), r, with_told ? std::optional<unz::ToldContent>(told) : std::nullopt);
               if (r.gaps == 0) continue;
               ++tally.gapped;
-              std::size_t after = 0;
-              if (!Faithful({reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()}, part,
-                            after)) {
+              const std::string_view recovered(reinterpret_cast<const char*>(r.bytes.data()),
+                                               r.bytes.size());
+              if (!resync_inputs::Faithful(recovered, part)) {
                 ++tally.unfaithful;
                 std::fprintf(stderr, "unfaithful: %s, level %d, %d bytes at %.2f, seed %u%s\n",
                              argv[a], level, length, where, seed, with_told ? ", told" : "");
                 continue;
               }
               if (part.size() > before)
-                tally.share += std::min(
-                    1.0, static_cast<double>(after) / static_cast<double>(part.size() - before));
+                tally.share += std::min(1.0, static_cast<double>(KnownAfterGap(recovered)) /
+                                                 static_cast<double>(part.size() - before));
             }
           }
         }

@@ -29,8 +29,10 @@ struct DecodeRequest {
   DataCipher* cipher = nullptr;     // decrypts the data, or null
   bool crc_known = false;           // whether `crc32` is the content's CRC to check against
   std::uint32_t crc32 = 0;
-  // A second record (the local header or a data descriptor) repeats the size and CRC.
+  // The local header repeats the size and CRC; or, where the sizes follow the data, the data
+  // descriptor at `descriptor_offset` (0: none) may.
   bool size_confirmed = false;
+  std::uint64_t descriptor_offset = 0;
 };
 
 enum class DecodeFault {

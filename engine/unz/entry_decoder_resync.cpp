@@ -18,6 +18,19 @@ namespace {
 constexpr std::uint64_t kLargestResynchronised = std::uint64_t{256} << 20;
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 
+// Whether a second record repeats the size and CRC the entry is decoded against.
+bool SizeConfirmed(const ByteSource& source, const DecodeRequest& request) {
+  if (request.size_confirmed) return true;
+  if (request.descriptor_offset == 0) return false;
+  char bytes[16];
+  const std::int64_t got = source.ReadAt(request.descriptor_offset, bytes, sizeof bytes);
+  zipformat::DataDescriptor descriptor;
+  return got > 0 &&
+         zipformat::ParseDataDescriptor(std::string_view(bytes, static_cast<std::size_t>(got)),
+                                        descriptor) &&
+         descriptor.uncompressed_size == request.declared_size && descriptor.crc32 == request.crc32;
+}
+
 }  // namespace
 
 void EntryDecoder::Resynchronise(const ByteSource& source, const DecodeRequest& request,
@@ -47,7 +60,7 @@ void EntryDecoder::Resynchronise(const ByteSource& source, const DecodeRequest& 
     }
     std::optional<ToldContent> told;
     if (request.crc_known)
-      told = ToldContent{request.declared_size, request.crc32, request.size_confirmed};
+      told = ToldContent{request.declared_size, request.crc32, SizeConfirmed(source, request)};
     if (!ResyncInflate(data, request.declared_size, recovered, told) || recovered.gaps == 0) return;
   } catch (const std::bad_alloc&) {
     return;  // no room to try: what the first pass gave stands

@@ -55,10 +55,11 @@ struct Placement {
   std::uint32_t crc32 = 0;
   std::uint64_t declared_size = 0;
   bool sizes_unknown = false;
-  std::uint64_t compressed_size = 0;  // as declared, or the data present where none is
-  zipformat::AesExtra aes;            // where the method says AES
-  bool crc_stored = true;             // false for AES entries of the form that leaves it out
-  bool size_confirmed = false;        // a second record repeats the directory's size and CRC
+  std::uint64_t compressed_size = 0;    // as declared, or the data present where none is
+  zipformat::AesExtra aes;              // where the method says AES
+  bool crc_stored = true;               // false for AES entries of the form that leaves it out
+  bool size_confirmed = false;          // a second record repeats the directory's size and CRC
+  std::uint64_t descriptor_offset = 0;  // where a data descriptor may repeat them; 0: none
 };
 
 class Run {
@@ -94,8 +95,8 @@ class Run {
   // the record points at no header of its own, from the local header that bears its name. False
   // (reported) when neither can be had.
   bool Place(std::size_t index, Placement& place);
-  bool SizeConfirmed(const CentralEntry& e, const zipformat::LocalHeader& local,
-                     std::uint64_t data_offset);
+  void ConfirmSize(const CentralEntry& e, const zipformat::LocalHeader& local,
+                   std::uint64_t data_offset, Placement& place);
   bool ReportOutcome(const CentralEntry& e, const Placement& place, const DecodeResult& result,
                      std::string_view path, int write_error);
   // Asks for the password of an AES-encrypted entry where needed and readies `aes_` for its
@@ -293,6 +294,7 @@ bool Run::ExtractOne(std::size_t index) {
   request.crc_known = !place.sizes_unknown && place.crc_stored;
   request.crc32 = place.crc32;
   request.size_confirmed = place.size_confirmed;
+  request.descriptor_offset = place.descriptor_offset;
   if (place.sizes_unknown) {
     // No declared size to hold to: bound the output by what the data present can expand to.
     constexpr std::uint64_t kMaxRatio = 1032;
@@ -508,7 +510,7 @@ bool Run::Place(std::size_t index, Placement& place) {
     place.sizes_unknown = e.sizes_unknown;
     place.compressed_size = e.compressed_size;
     place.aes = e.aes;
-    place.size_confirmed = SizeConfirmed(e, local, data_offset);
+    ConfirmSize(e, local, data_offset, place);
     return true;
   }
   // The record points at no header of its own: the entry is read from the local header that
@@ -539,23 +541,18 @@ bool Run::Place(std::size_t index, Placement& place) {
   return true;
 }
 
-// Whether the local header, or the data descriptor after the data, repeats the directory's size
-// and CRC. An entry recovered from its local header has no second record.
-bool Run::SizeConfirmed(const CentralEntry& e, const zipformat::LocalHeader& local,
-                        std::uint64_t data_offset) {
+// Whether the local header repeats the directory's size and CRC; where the sizes follow the data,
+// where the data descriptor that would repeat them lies (read only if the entry is resynchronised).
+// An entry recovered from its local header has no second record.
+void Run::ConfirmSize(const CentralEntry& e, const zipformat::LocalHeader& local,
+                      std::uint64_t data_offset, Placement& place) {
   if (e.ordinal >= dir_.listed || e.uncompressed_size >= zipformat::kSaturated32 ||
       e.compressed_size >= zipformat::kSaturated32)
-    return false;
-  if (!(local.flags & zipformat::kFlagDataDescriptor))
-    return local.uncompressed_size == e.uncompressed_size && local.crc32 == e.crc32;
-  char bytes[16];
-  const std::int64_t got = source_.ReadAt(data_offset + e.compressed_size, bytes, sizeof bytes);
-  zipformat::DataDescriptor descriptor;
-  return got > 0 &&
-         zipformat::ParseDataDescriptor(std::string_view(bytes, static_cast<std::size_t>(got)),
-                                        descriptor) &&
-         descriptor.uncompressed_size == e.uncompressed_size && descriptor.crc32 == e.crc32 &&
-         descriptor.compressed_size == e.compressed_size;
+    return;
+  if (local.flags & zipformat::kFlagDataDescriptor)
+    place.descriptor_offset = data_offset + e.compressed_size;
+  else
+    place.size_confirmed = local.uncompressed_size == e.uncompressed_size && local.crc32 == e.crc32;
 }
 
 bool Run::ReportOutcome(const CentralEntry& e, const Placement& place, const DecodeResult& result,

@@ -434,7 +434,7 @@ TEST(EngineResync, DamagedPartIsRecoveredPastItsDamageAndTheGapReported) {
 // wrong would move every copy across the gap onto other bytes.
 TEST(EngineResync, OnlyASizeThatTwoRecordsTellMeasuresTheGap) {
   const std::string name = "word/document.xml";
-  const std::string content = SmallPart(2);
+  const std::string content = SmallPart(3);
   struct Case {
     const char* what;
     bool data_descriptor;
@@ -444,7 +444,8 @@ TEST(EngineResync, OnlyASizeThatTwoRecordsTellMeasuresTheGap) {
   const Case cases[] = {{"local header repeats the size", false, 0, true},
                         {"data descriptor repeats the size", true, 0, true},
                         {"directory alone gives a larger size", false, 1000, false},
-                        {"directory alone gives a smaller size", false, -300, false}};
+                        {"directory alone gives a smaller size", false, -300, false},
+                        {"directory and data descriptor differ", true, 1000, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test_support::ZipEntrySpec spec;

@@ -29,6 +29,8 @@ constexpr std::size_t kCutMargin = 256;
 // element declaring its namespaces): cutting back to its start would give up known bytes that
 // later copies read from.
 constexpr std::size_t kTagEndReach = 256;
+// How far back the start of the tag a cut falls in is looked for.
+constexpr std::size_t kTagLook = 8192;
 // One symbol with its extra bits takes at most 48 bits: one of the paths started within that
 // many bits of a symbol's start is the stream's own.
 constexpr int kConvergePaths = 48;
@@ -438,6 +440,7 @@ class Recovery {
   std::size_t InStepFrom(const TrialOutput& trial, std::uint32_t length);
   bool FindRestart(const Cursor& cursor, std::uint64_t from, Cursor& restart, TrialOutput& trial,
                    GapGuess& guess);
+  std::size_t BeforeOpenValue(std::size_t keep) const;
   // Everything decoded is known and is the content the entry's records tell: a last block's end
   // there is the stream's, whatever follows it.
   bool IsToldContent() const {
@@ -635,6 +638,7 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
       break;
     }
   }
+  keep = BeforeOpenValue(keep);
   std::uint64_t skip_from = event_bit_;
   for (std::size_t i = 0; i < kRing && i < ring_next_; ++i) {
     const Mark& mark = ring_[(ring_next_ - 1 - i) % kRing];
@@ -688,6 +692,26 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
   skipped_ += (restart.bit > skip_from ? restart.bit - skip_from + 7 : 0) / 8;
   cursor = restart;
   return true;
+}
+
+// A cut that falls inside an attribute value moves back to the value's opening quote. Stray
+// decoding breaks no rule there until a quote or a bracket comes, and a value may run long (a
+// namespace's address, in a root tag of kilobytes), so none of its known part is kept.
+std::size_t Recovery::BeforeOpenValue(std::size_t keep) const {
+  std::size_t open = keep;
+  while (open > segment_start_ && keep - open < kTagLook && unknown_[open - 1] == 0 &&
+         out_[open - 1] != '<' && out_[open - 1] != '>')
+    --open;
+  if (open == segment_start_ || out_[open - 1] != '<' || unknown_[open - 1] != 0) return keep;
+  std::size_t quotes = 0;
+  std::size_t last_quote = keep;
+  for (std::size_t at = open; at < keep; ++at) {
+    if (out_[at] == '"' || out_[at] == '\'') {
+      ++quotes;
+      last_quote = at;
+    }
+  }
+  return quotes % 2 == 1 ? last_quote + 1 : keep;
 }
 
 // Looks for a restart from the bit `from` on: in a stored block, the next piece that reads as

@@ -252,6 +252,34 @@ TEST(ResyncInflate, DamageInsideALongTagKeepsWhatDecodedBeforeIt) {
   EXPECT_GE(KnownBytes(recovered) + 1024, before);
 }
 
+// Inside a long attribute value stray decoding breaks no rule until a quote or a bracket comes,
+// and can read on past the doubted bytes: none of the value's known part may be kept after a cut
+// that falls in it.
+TEST(ResyncInflate, DamageInsideALongAttributeValueKeepsNoStrayBytes) {
+  int cases = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    std::string content =
+        "<?xml version=\"1.0\"?><w:document w:note=\"" + Words(rng, 500) + "\"><w:body>";
+    for (int p = 0; p < 40; ++p)
+      content += "<w:p><w:r><w:t>" + Words(rng, 8) + "</w:t></w:r></w:p>";
+    content += "</w:body></w:document>";
+    for (const int level : {1, 6, 9}) {
+      const std::string stream = Deflate(content, level);
+      for (const double where : {0.1, 0.2, 0.3}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", level " + std::to_string(level) + " at " +
+                     std::to_string(where));
+        std::string damaged = stream;
+        const std::size_t at = static_cast<std::size_t>(static_cast<double>(stream.size()) * where);
+        for (std::size_t i = at; i < at + 16; ++i) damaged[i] = static_cast<char>(rng() & 0xFF);
+        ASSERT_TRUE(Faithful(Text(Resync(damaged, content.size())), content));
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 360);
+}
+
 // A part of a few kilobytes as a word processor writes it: the root tag declares a few dozen
 // namespaces, which the body never repeats.
 std::string SmallPart(unsigned seed) {

@@ -5,6 +5,7 @@
 // the neighbours of other runs, so a few passes are made.
 #include "engine/unz/markup_fill.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -87,10 +88,17 @@ std::uint64_t OnePass(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t
     if (length > kMaxRun || end + kSide > n || !AllKnown(unknown, run - kSide, kSide) ||
         !AllKnown(unknown, end, kSide) || !InsideTag(bytes, unknown, run))
       continue;
-    // Text after the run is the document's own: it tells nothing of the markup before it.
+    // Text after the run is the document's own: it tells nothing of the markup before it. Where
+    // another tag follows at once, it is markup too, and tells a closing tag's name: a name
+    // closed in several kinds of place is told by what comes after it.
     std::size_t right = 0;
-    while (right < kSide && bytes[end + right] != '>') ++right;
-    right = right < kSide ? right + 1 : kSide;
+    for (;;) {
+      while (right < kSide && bytes[end + right] != '>') ++right;
+      if (right >= kSide) break;
+      ++right;
+      if (right >= kSide || bytes[end + right] != '<') break;
+    }
+    right = std::min(right, kSide);
     if (bytes[end - 1] == '>') right = 0;
     std::vector<std::size_t>& same_left = by_left[HashOf(bytes, run - kSide)];
     bool placed = false;

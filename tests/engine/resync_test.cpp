@@ -426,6 +426,23 @@ TEST(MarkupFill, FillsNamesAndBracketsThatTheirNeighboursSettle) {
   EXPECT_EQ(fill(bytes.find("<w:b/>", third) + 3, 1, &got), 0u);
 }
 
+// A slide closes a text body in shapes and in table cells, the one as </p:txBody>, the other as
+// </a:txBody>, after the same bytes. The tag that follows tells which: a fill that stopped at the
+// bracket took the shapes' name for a cell's.
+TEST(MarkupFill, AClosingNameIsToldByTheTagThatFollows) {
+  const std::string paragraph = "<a:p><a:endParaRPr lang=\"en-US\"/></a:p>";
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += "<p:sp><p:txBody>" + paragraph + "</p:txBody></p:sp>";
+  const std::size_t cell = bytes.size();
+  bytes += "<a:tc><a:txBody>" + paragraph + "</a:txBody><a:tcPr/></a:tc>";
+  std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+  std::vector<std::uint8_t> unknown(data.size(), 0);
+  const std::size_t name = bytes.find("</a:txBody>", cell) + 2;
+  unknown[name] = 1;
+  EXPECT_EQ(unz::FillMarkupFromContext(data, unknown), 0u);
+  EXPECT_EQ(unknown[name], 1);
+}
+
 // Through the engine: the part is written again with what the careful decoder brought back, and
 // the gap and the CRC that cannot match are both reported; a test run reports the same.
 TEST(EngineResync, DamagedPartIsRecoveredPastItsDamageAndTheGapReported) {

@@ -63,31 +63,19 @@ void ToStandardError(std::string_view kind, std::string_view text) {
 
 TerminalDialogs::TerminalDialogs(IConsole& console) : console_(console) {}
 
-void TerminalDialogs::ErrorBox(std::string_view text) {
+void TerminalDialogs::OkBox(std::string_view caption, std::string_view text) {
   console_.Flush();
   Terminal tty;
-  if (!tty.available()) return ToStandardError(kErrorCaption, text);
-  tty.Write(std::string("\n[")
-                .append(kErrorCaption)
-                .append("] ")
-                .append(text)
-                .append("\n[OK: press Enter] "));
+  if (!tty.available()) return ToStandardError(caption, text);
+  tty.Write(
+      std::string("\n[").append(caption).append("] ").append(text).append("\n[OK: press Enter] "));
   std::string line;
   tty.ReadLine(line, true);
 }
 
-void TerminalDialogs::InformationBox(std::string_view text) {
-  console_.Flush();
-  Terminal tty;
-  if (!tty.available()) return ToStandardError(kInformationCaption, text);
-  tty.Write(std::string("\n[")
-                .append(kInformationCaption)
-                .append("] ")
-                .append(text)
-                .append("\n[OK: press Enter] "));
-  std::string line;
-  tty.ReadLine(line, true);
-}
+void TerminalDialogs::ErrorBox(std::string_view text) { OkBox(kErrorCaption, text); }
+
+void TerminalDialogs::InformationBox(std::string_view text) { OkBox(kInformationCaption, text); }
 
 bool TerminalDialogs::YesNoBox(std::string_view text) {
   console_.Flush();

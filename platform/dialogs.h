@@ -58,6 +58,8 @@ class TerminalDialogs final : public IDialogs {
   void Beep() override;
 
  private:
+  // A box with one button, OK.
+  void OkBox(std::string_view caption, std::string_view text);
   IConsole& console_;
 };
 #endif

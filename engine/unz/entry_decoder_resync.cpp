@@ -61,7 +61,11 @@ void EntryDecoder::Resynchronise(const ByteSource& source, const DecodeRequest& 
     std::optional<ToldContent> told;
     if (request.crc_known)
       told = ToldContent{request.declared_size, request.crc32, SizeConfirmed(source, request)};
-    if (!ResyncInflate(data, request.declared_size, recovered, told) || recovered.gaps == 0) return;
+    // Without a restart, the first pass stands only where it kept nothing that stray decoding
+    // gave: it ran to the end of the data, or stopped where they were cut off.
+    if (!ResyncInflate(data, request.declared_size, recovered, told) ||
+        (recovered.gaps == 0 && !recovered.stray_dropped))
+      return;
   } catch (const std::bad_alloc&) {
     return;  // no room to try: what the first pass gave stands
   }

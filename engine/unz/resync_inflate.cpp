@@ -31,9 +31,10 @@ constexpr std::size_t kCutMargin = 256;
 constexpr std::size_t kTagEndReach = 256;
 // How far back the start of the tag a cut falls in is looked for.
 constexpr std::size_t kTagLook = 8192;
-// One symbol with its extra bits takes at most 48 bits: one of the paths started within that
-// many bits of a symbol's start is the stream's own.
-constexpr int kConvergePaths = 48;
+// One symbol with its extra bits takes at most this many bits.
+constexpr std::uint64_t kLongestSymbolBits = 48;
+// One of the paths started within a symbol's length of a symbol's start is the stream's own.
+constexpr int kConvergePaths = static_cast<int>(kLongestSymbolBits);
 constexpr int kConvergeSteps = 8192;
 // Symbols of the block after a restart's block that must decode to vouch for the restart.
 constexpr int kNextBlockSymbols = 256;
@@ -428,7 +429,7 @@ class Recovery {
   bool Restart(Cursor& cursor, bool keep_when_none);
   bool Converge(const Cursor& at_event, std::uint64_t from, Cursor& restart);
   std::uint64_t PastFill(std::uint64_t bit) const;
-  std::uint64_t FillStart(std::uint64_t bit) const;
+  std::optional<std::uint64_t> FillStart(std::uint64_t bit) const;
   bool Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& guess);
   bool EndsSoundly(const Cursor& start);
   bool OutputToEnd(const Cursor& start, std::uint64_t& count);
@@ -585,7 +586,9 @@ bool Recovery::Run(ResyncResult& result) {
     // A fault in the last bytes is where the data were cut off, not damage to cut back from.
     // Either way the content goes on past what was decoded, unknown: a marker says so, so that
     // the last bytes (a word cut in two) are not taken for all there was.
-    if ((event == Event::kFault && bits_.size() - event_bit_ < 64) || !Restart(cursor, false)) {
+    const bool at_data_end = event == Event::kFault && bits_.size() - event_bit_ < 64;
+    if (at_data_end || !Restart(cursor, false)) {
+      result.stray_dropped = !at_data_end;
       Push(0, true);
       break;
     }
@@ -623,12 +626,12 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
   std::size_t keep =
       event_out_ > segment_start_ + kCutMargin ? event_out_ - kCutMargin : segment_start_;
   // Stray decoding from a run of zeros can read as content for long: all that came from the run
-  // goes.
-  const std::uint64_t fill = FillStart(event_bit_);
-  for (std::size_t i = 0; fill < event_bit_ && i < kRing && i < ring_next_; ++i) {
+  // goes. The run is where the damage begins, so every symbol that ended before it stands.
+  const std::optional<std::uint64_t> fill = FillStart(event_bit_);
+  for (std::size_t i = 0; fill && i < kRing && i < ring_next_; ++i) {
     const Mark& mark = ring_[(ring_next_ - 1 - i) % kRing];
-    if (mark.bit > fill) continue;
-    keep = std::max(segment_start_, std::min(keep, mark.out));
+    if (mark.bit > *fill) continue;
+    keep = std::max(segment_start_, mark.out);
     break;
   }
   for (std::size_t tag_end = keep; tag_end > segment_start_ && keep - tag_end < kTagEndReach;
@@ -766,14 +769,16 @@ std::uint64_t Recovery::PastFill(std::uint64_t bit) const {
   return past;
 }
 
-// Where a run that ends shortly before `bit`, or holds it, begins; `bit` when there is none.
-std::uint64_t Recovery::FillStart(std::uint64_t bit) const {
+// Where a run begins that ends shortly before `bit`, holds it, or begins inside the symbol read
+// from there; none when no run does.
+std::optional<std::uint64_t> Recovery::FillStart(std::uint64_t bit) const {
   const std::size_t at = static_cast<std::size_t>(bit / 8);
-  std::uint64_t start = bit;
+  std::optional<std::uint64_t> start;
   ForEachFill(bits_, at > kFillBack ? at - kFillBack : 0, at + kFillNear,
               [&](std::size_t begin, std::size_t end) {
-                if (end + kFillBack >= at)
-                  start = std::min<std::uint64_t>(start, std::uint64_t{begin} * 8);
+                const std::uint64_t begin_bit = std::uint64_t{begin} * 8;
+                if (end + kFillBack >= at && begin_bit < bit + kLongestSymbolBits)
+                  start = std::min(start.value_or(begin_bit), begin_bit);
               });
   return start;
 }

@@ -20,6 +20,9 @@ struct ResyncResult {
   std::uint64_t first_gap_at = 0;  // offset in the compressed data of the first skipped byte
   std::uint64_t skipped = 0;       // compressed bytes skipped over all gaps
   bool ended = false;              // decoding reached the end of the stream's last block
+  // Decoding went astray where the data go on, and no restart was found: the bytes it gave there,
+  // which may read as content, were dropped with those before them that stray decoding can give.
+  bool stray_dropped = false;
 };
 
 // What the entry's records say its content is: where the stream reaches a last block's end with

@@ -231,6 +231,31 @@ TEST(ResyncInflate, DamagedStreamsGoOnPastTheDamageAndMakeNothingUp) {
   }
 }
 
+// A run of zeros (or of ones) is where the damage begins: every tag that decoded before it is
+// kept, however soon after it decoding was seen to go astray.
+TEST(ResyncInflate, ARunOfZerosKeepsTheTagsThatDecodedBeforeIt) {
+  const std::string content = WordMarkup(300, 4);
+  for (const Shape& shape : kShapes) {
+    if (shape.level == 0) continue;  // stored bytes stand where they are anyway
+    const std::string stream = Deflate(content, shape.level, shape.strategy);
+    for (const char fill : {'\x00', '\xFF'}) {
+      for (const double where : {0.3, 0.5, 0.7}) {
+        SCOPED_TRACE(std::string(shape.what) + (fill == 0 ? ", zeros" : ", ones") + " at " +
+                     std::to_string(where));
+        const std::size_t at = static_cast<std::size_t>(static_cast<double>(stream.size()) * where);
+        std::string damaged = stream;
+        for (std::size_t i = at; i < at + 64; ++i) damaged[i] = fill;
+        const std::string recovered = Text(Resync(damaged, content.size()));
+        ASSERT_TRUE(Faithful(recovered, content));
+        // Whole symbols lie in the bytes before the run; the cut ends at a tag's end.
+        const std::size_t sound = DecodedFrom(stream, at - 8);
+        const std::size_t tag_end = content.rfind('>', sound - 1) + 1;
+        EXPECT_GE(Fragments(recovered).front().size(), tag_end);
+      }
+    }
+  }
+}
+
 // A small part often opens with one long root tag that declares its namespaces; damage inside
 // it must not cost the kilobytes of it that decoded soundly, which later copies read from.
 TEST(ResyncInflate, DamageInsideALongTagKeepsWhatDecodedBeforeIt) {
@@ -524,3 +549,44 @@ TEST(EngineResync, OnlyASizeThatTwoRecordsTellMeasuresTheGap) {
 }
 
 }  // namespace
+
+// Damage near a part's end leaves no restart: the careful decoder drops what decoding went astray
+// on, with the bytes before it that stray decoding can give. The plain decoders' output keeps
+// them, and stands only where nothing was dropped.
+TEST(EngineResync, WithoutARestartWhatStrayDecodingGaveIsDropped) {
+  const std::string name = "xl/worksheets/sheet1.xml";
+  std::string content =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+  for (int row = 1; row <= 12; ++row) {
+    content += "<row r=\"" + std::to_string(row) + "\">";
+    for (const char column : {'A', 'B', 'C'})
+      content += "<c r=\"" + std::string(1, column) + std::to_string(row) + "\" t=\"s\"><v>" +
+                 std::to_string(row * 3 + column - 'A') + "</v></c>";
+    content += "</row>";
+  }
+  content += "</sheetData></worksheet>";
+  int dropped = 0;
+  for (unsigned seed = 0; seed < 24; ++seed) {
+    SCOPED_TRACE(seed);
+    test_support::ZipEntrySpec spec;
+    spec.name = name;
+    spec.data = content;
+    test_support::BuiltZip built = test_support::BuildZip({spec});
+    const std::size_t data_start = built.local_header_offsets[0] + 30 + name.size();
+    const std::size_t compressed = built.central_directory_offset - data_start;
+    // Sixteen bytes within the last quarter, which a restart past them has too little to vouch for.
+    std::mt19937 rng(seed);
+    const std::size_t at = compressed * 3 / 4 + rng() % (compressed / 8);
+    for (std::size_t i = at; i < at + 16 && i + 4 < compressed; ++i)
+      built.bytes[data_start + i] = static_cast<char>(rng() & 0xFF);
+    engine_test::EngineHarness h;
+    h.Run(built.bytes);
+    const std::string out = h.Out(name);
+    EXPECT_TRUE(Faithful(out, content));
+    for (const auto& fault : h.Messages(true))
+      if (fault.code == unz::kErrDamaged &&
+          fault.text.find("decoding went on") == std::string::npos)
+        ++dropped;
+  }
+  EXPECT_GT(dropped, 0);  // the cases reach what the test is about
+}

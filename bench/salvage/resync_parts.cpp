@@ -1,9 +1,10 @@
 // The resynchronising decoder alone, on real XML parts: each part is deflated at levels 1, 6 and
-// 9, damaged inside its compressed data (16 or 64 random bytes at a quarter, half and three
-// quarters), and decoded twice, with and without the size and CRC that an entry's records tell.
-// Reported per level and damage: how often decoding went on past the damage, how many outputs
-// hold bytes the part does not (in that order), and the mean share of the bytes after the damage
-// point that come back. Built and run by resync_parts.sh.
+// 9, damaged inside its compressed data (16 or 64 random bytes, or 64 zero bytes as a lost stretch
+// of a disk or a download leaves, at a quarter, half and three quarters), and decoded twice, with
+// and without the size and CRC that an entry's records tell. Reported per level and damage: how
+// often decoding went on past the damage, how many outputs hold bytes the part does not (in that
+// order), and the mean share of the bytes after the damage point that come back. Built and run by
+// resync_parts.sh.
 #include <zlib.h>
 
 #include <cstdio>
@@ -56,6 +57,14 @@ std::size_t KnownAfterGap(std::string_view recovered) {
   return known;
 }
 
+struct Damage {
+  const char* what;
+  std::size_t length;
+  int fill;  // -1: random bytes
+};
+constexpr Damage kDamages[] = {
+    {"16 bytes", 16, -1}, {"64 bytes", 64, -1}, {"64 zero bytes", 64, 0}};
+
 struct Tally {
   int cases = 0;
   int gapped = 0;
@@ -66,7 +75,7 @@ struct Tally {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::map<std::tuple<bool, int, int>, Tally> tallies;  // (told, level, damage bytes)
+  std::map<std::tuple<bool, int, int>, Tally> tallies;  // (told, level, damage)
   for (int a = 1; a < argc; ++a) {
     const std::string part = ReadFile(argv[a]);
     const unz::ToldContent told{
@@ -77,18 +86,20 @@ int main(int argc, char** argv) {
     for (const int level : {1, 6, 9}) {
       const std::string stream = resync_inputs::Deflate(part, level);
       for (const double where : {0.25, 0.5, 0.75}) {
-        for (const int length : {16, 64}) {
+        for (int kind = 0; kind < static_cast<int>(std::size(kDamages)); ++kind) {
+          const Damage& damage = kDamages[kind];
           for (unsigned seed = 0; seed < 2; ++seed) {
-            std::mt19937 rng(static_cast<unsigned>(a * 1000 + level * 100 + length) + seed +
+            std::mt19937 rng(static_cast<unsigned>(a * 1000 + level * 100) +
+                             static_cast<unsigned>(damage.length) + seed +
                              static_cast<unsigned>(where * 10));
             std::string damaged = stream;
             const std::size_t at =
                 static_cast<std::size_t>(static_cast<double>(damaged.size()) * where);
-            for (std::size_t i = at; i < at + length && i < damaged.size(); ++i)
-              damaged[i] = static_cast<char>(rng() & 0xFF);
+            for (std::size_t i = at; i < at + damage.length && i < damaged.size(); ++i)
+              damaged[i] = static_cast<char>(damage.fill < 0 ? rng() & 0xFF : damage.fill);
             const std::size_t before = DecodedBefore(damaged, at, part.size());
             for (const bool with_told : {false, true}) {
-              Tally& tally = tallies[{with_told, level, length}];
+              Tally& tally = tallies[{with_told, level, kind}];
               ++tally.cases;
               unz::ResyncResult r;
               unz::ResyncInflate(
@@ -100,8 +111,8 @@ int main(int argc, char** argv) {
                                                r.bytes.size());
               if (!resync_inputs::Faithful(recovered, part)) {
                 ++tally.unfaithful;
-                std::fprintf(stderr, "unfaithful: %s, level %d, %d bytes at %.2f, seed %u%s\n",
-                             argv[a], level, length, where, seed, with_told ? ", told" : "");
+                std::fprintf(stderr, "unfaithful: %s, level %d, %s at %.2f, seed %u%s\n", argv[a],
+                             level, damage.what, where, seed, with_told ? ", told" : "");
                 continue;
               }
               if (part.size() > before)
@@ -117,10 +128,10 @@ int main(int argc, char** argv) {
       "| size and CRC | level | damage | cases | went on | unfaithful | after the damage |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
   for (const auto& [key, tally] : tallies) {
-    const auto& [with_told, level, length] = key;
+    const auto& [with_told, level, kind] = key;
     const int faithful = tally.gapped - tally.unfaithful;
-    std::printf("| %s | %d | %d bytes | %d | %d | %d | %.1f %% |\n", with_told ? "told" : "untold",
-                level, length, tally.cases, tally.gapped, tally.unfaithful,
+    std::printf("| %s | %d | %s | %d | %d | %d | %.1f %% |\n", with_told ? "told" : "untold", level,
+                kDamages[kind].what, tally.cases, tally.gapped, tally.unfaithful,
                 faithful > 0 ? 100.0 * tally.share / faithful : 0.0);
   }
   return 0;

@@ -429,11 +429,16 @@ class Recovery {
   bool Restart(Cursor& cursor, bool keep_when_none);
   bool Converge(const Cursor& at_event, std::uint64_t from, Cursor& restart);
   std::uint64_t PastFill(std::uint64_t bit) const;
-  std::optional<std::uint64_t> FillStart(std::uint64_t bit) const;
+  struct FillRun {
+    std::uint64_t begin = 0;  // bits
+    std::uint64_t end = 0;
+  };
+  std::optional<FillRun> FillAt(std::uint64_t bit) const;
   bool Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& guess);
   bool EndsSoundly(const Cursor& start);
   bool OutputToEnd(const Cursor& start, std::uint64_t& count);
-  bool ToldGapFits(const Cursor& restart, const TrialOutput& trial, std::uint32_t& length);
+  bool ToldGapFits(const Cursor& restart, const TrialOutput& trial, std::size_t doubted,
+                   std::uint32_t& length);
   std::size_t ContentReach(std::span<const std::uint8_t> bytes,
                            std::span<const std::uint8_t> unknown);
   bool SizeTellsGap(const Cursor& restart, const TrialOutput& trial, GapGuess& guess);
@@ -485,6 +490,9 @@ class Recovery {
   bool gap_by_size_ = false;
   std::uint32_t told_judgings_ = 0;
   std::vector<std::uint8_t> read_bytes_, read_unknown_;  // a trial read under a told length
+  // The damage being bridged is a run of zeros (or ones), which ends here: decoding from past it
+  // falls into step with the stream as paths meet, with no byte of the damage read as a symbol.
+  std::optional<std::uint64_t> fill_end_;
 };
 
 // A copy reaching back across a gap whose length has other readings: the byte is known only
@@ -627,10 +635,12 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
       event_out_ > segment_start_ + kCutMargin ? event_out_ - kCutMargin : segment_start_;
   // Stray decoding from a run of zeros can read as content for long: all that came from the run
   // goes. The run is where the damage begins, so every symbol that ended before it stands.
-  const std::optional<std::uint64_t> fill = FillStart(event_bit_);
+  const std::optional<FillRun> fill = FillAt(event_bit_);
+  fill_end_.reset();
+  if (fill) fill_end_ = fill->end;
   for (std::size_t i = 0; fill && i < kRing && i < ring_next_; ++i) {
     const Mark& mark = ring_[(ring_next_ - 1 - i) % kRing];
-    if (mark.bit > *fill) continue;
+    if (mark.bit > fill->begin) continue;
     keep = std::max(segment_start_, mark.out);
     break;
   }
@@ -660,8 +670,10 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
   // size that the records give wrongly), the gap's length is guessed.
   gap_by_size_ = told_.has_value() && told_->size_confirmed && gaps_.empty();
   // Where joins cannot vouch for a near restart, the search starts far enough (SizeTellsGap);
-  // stored bytes stand where they are, with no symbols of the damage read as content.
-  const std::uint64_t told_from = cursor.in == Cursor::In::kStored || keep >= kWindow
+  // stored bytes stand where they are, with no symbols of the damage read as content, and so do
+  // the bytes after a run that is the damage.
+  const std::uint64_t told_from = fill ? std::max(past_fill, fill->end)
+                                  : cursor.in == Cursor::In::kStored || keep >= kWindow
                                       ? past_fill
                                       : std::max(past_fill, event_bit_ + kToldSkipBits);
   bool found = gap_by_size_ && FindRestart(cursor, told_from, restart, trial, guess);
@@ -769,18 +781,18 @@ std::uint64_t Recovery::PastFill(std::uint64_t bit) const {
   return past;
 }
 
-// Where a run begins that ends shortly before `bit`, holds it, or begins inside the symbol read
-// from there; none when no run does.
-std::optional<std::uint64_t> Recovery::FillStart(std::uint64_t bit) const {
+// The run that ends shortly before `bit`, holds it, or begins inside the symbol read from there;
+// the first such, none when no run does.
+std::optional<Recovery::FillRun> Recovery::FillAt(std::uint64_t bit) const {
   const std::size_t at = static_cast<std::size_t>(bit / 8);
-  std::optional<std::uint64_t> start;
+  std::optional<FillRun> run;
   ForEachFill(bits_, at > kFillBack ? at - kFillBack : 0, at + kFillNear,
               [&](std::size_t begin, std::size_t end) {
-                const std::uint64_t begin_bit = std::uint64_t{begin} * 8;
-                if (end + kFillBack >= at && begin_bit < bit + kLongestSymbolBits)
-                  start = std::min(start.value_or(begin_bit), begin_bit);
+                const FillRun found{std::uint64_t{begin} * 8, std::uint64_t{end} * 8};
+                if (!run && end + kFillBack >= at && found.begin < bit + kLongestSymbolBits)
+                  run = found;
               });
-  return start;
+  return run;
 }
 
 // A candidate restart is taken when its trial reads as content and either the gap's length can
@@ -834,21 +846,27 @@ bool Recovery::SizeTellsGap(const Cursor& restart, const TrialOutput& trial, Gap
   // Joins vouch for a near restart only where a whole window of known bytes lies before the gap,
   // which a part repeats from; in a small part few joins are read, and those agree with any
   // restart whose copies fall into step.
+  const bool past_fill = fill_end_ && restart.bit >= *fill_end_;
   const bool far_enough =
-      restart.in == Cursor::In::kStored || restart.bit >= event_bit_ + kToldSkipBits;
+      restart.in == Cursor::In::kStored || restart.bit >= event_bit_ + kToldSkipBits || past_fill;
   if (!far_enough) {
     if (known_end_ < kWindow) return false;
     GuessByJoins(trial, guess);
     if (!guess.found || !guess.others.empty()) return false;
   }
+  // Past a run that is the damage, no symbol is doubted, and all are judged.
   std::uint32_t length = 0;
-  if (!ToldGapFits(restart, trial, length) || (!far_enough && length != guess.length)) return false;
+  if (!ToldGapFits(restart, trial, past_fill ? 0 : trial.doubted, length) ||
+      (!far_enough && length != guess.length))
+    return false;
   guess = GapGuess{};
   guess.found = true;
   guess.length = length;
   // Where joins can be read against a window of known bytes, the first symbols are doubted as far
   // as they tell; else all of them are.
-  doubted_bytes_ = known_end_ >= kWindow ? InStepFrom(trial, length) : trial.doubted;
+  doubted_bytes_ = known_end_ >= kWindow ? InStepFrom(trial, length)
+                   : past_fill           ? 0
+                                         : trial.doubted;
   return true;
 }
 
@@ -879,7 +897,8 @@ bool Recovery::OutputToEnd(const Cursor& start, std::uint64_t& count) {
 // in that size and its whole trial, copies across the gap read under that length, reads as
 // content. Symbols read out of step with the stream give bytes of their own, and their copies
 // across the gap land on bytes that seldom read as content where they stand.
-bool Recovery::ToldGapFits(const Cursor& restart, const TrialOutput& trial, std::uint32_t& length) {
+bool Recovery::ToldGapFits(const Cursor& restart, const TrialOutput& trial, std::size_t doubted,
+                           std::uint32_t& length) {
   std::uint64_t after = 0;
   if (told_judgings_ >= kMaxToldJudgings) return false;
   ++told_judgings_;
@@ -888,7 +907,7 @@ bool Recovery::ToldGapFits(const Cursor& restart, const TrialOutput& trial, std:
       std::min<std::uint64_t>(told_->size - known_end_ - after, kNoGuess));
   ReadUnderLength({out_.data(), known_end_}, {unknown_.data(), known_end_}, trial.bytes, length,
                   read_bytes_, read_unknown_);
-  std::fill_n(read_unknown_.begin(), std::min(trial.doubted, read_unknown_.size()), 1);
+  std::fill_n(read_unknown_.begin(), std::min(doubted, read_unknown_.size()), 1);
   budget_ -= static_cast<std::int64_t>(read_bytes_.size());
   return ContentReach(read_bytes_, read_unknown_) == read_bytes_.size();
 }

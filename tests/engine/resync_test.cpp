@@ -330,27 +330,41 @@ double ShareAfter(const std::string& recovered, const std::string& content,
 // tells the gap's length, and almost every later copy reaches into the gap. The size that the
 // entry's records tell gives the length.
 TEST(ResyncInflate, ASmallPartComesBackPastItsDamageWhenItsSizeIsTold) {
-  std::mt19937 rng(31);
-  double share = 0;
-  int cases = 0;
-  for (const unsigned seed : {1u, 2u, 3u}) {
-    const std::string content = SmallPart(seed);
-    for (const int level : {1, 6, 9}) {
-      const std::string stream = Deflate(content, level);
-      for (const double where : {0.5, 0.75}) {
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", level " + std::to_string(level) + " at " +
-                     std::to_string(where));
-        const std::size_t at = static_cast<std::size_t>(static_cast<double>(stream.size()) * where);
-        std::string damaged = stream;
-        for (std::size_t i = at; i < at + 16; ++i) damaged[i] = static_cast<char>(rng() & 0xFF);
-        const std::string recovered = Text(Resync(damaged, content.size(), true, ToldOf(content)));
-        ASSERT_TRUE(Faithful(recovered, content));
-        share += ShareAfter(recovered, content, stream, at);
-        ++cases;
+  // A run of zeros is the damage itself: decoding past it is in step as soon as paths meet, so
+  // nothing after it is doubted. Random bytes may end anywhere, and a restart near them is.
+  const struct {
+    const char* what;
+    int fill;  // -1: random bytes
+    std::size_t length;
+    double least;  // the share of the bytes after the damage that must come back
+  } damages[] = {{"16 random bytes", -1, 16, 0.3}, {"64 zero bytes", 0, 64, 0.45}};
+  for (const auto& damage : damages) {
+    std::mt19937 rng(31);
+    double share = 0;
+    int cases = 0;
+    for (const unsigned seed : {1u, 2u, 3u}) {
+      const std::string content = SmallPart(seed);
+      for (const int level : {1, 6, 9}) {
+        const std::string stream = Deflate(content, level);
+        for (const double where : {0.5, 0.75}) {
+          SCOPED_TRACE(std::string(damage.what) + ", seed " + std::to_string(seed) + ", level " +
+                       std::to_string(level) + " at " + std::to_string(where));
+          const std::size_t at =
+              static_cast<std::size_t>(static_cast<double>(stream.size()) * where);
+          std::string damaged = stream;
+          for (std::size_t i = at; i < at + damage.length; ++i)
+            damaged[i] = static_cast<char>(damage.fill < 0 ? rng() & 0xFF : damage.fill);
+          const std::string recovered =
+              Text(Resync(damaged, content.size(), true, ToldOf(content)));
+          ASSERT_TRUE(Faithful(recovered, content));
+          share += ShareAfter(recovered, content, stream, at);
+          ++cases;
+        }
       }
     }
+    std::printf("%s: %.3f of the bytes after the damage\n", damage.what, share / cases);
+    EXPECT_GT(share / cases, damage.least) << damage.what;
   }
-  EXPECT_GT(share / cases, 0.3);
 }
 
 // Bytes after a last block's end may be damage that made the end up, or just bytes: told the

@@ -142,8 +142,8 @@ inline void Check(const std::uint8_t* data, std::size_t size) {
   for (std::size_t i = at; i < at + length && i < stream.size(); ++i)
     stream[i] = static_cast<char>(fill == 0 || fill == 0xFF ? fill : stream[i] ^ (fill + i));
   // Decoded as the engine decodes an entry whose records tell its size and CRC, and as one whose
-  // records do not. Without a gap the engine keeps what its first pass gave; where there is one,
-  // this output.
+  // records do not. Without a gap the engine keeps what its first pass gave, unless stray bytes
+  // were dropped; otherwise, this output.
   const unz::ToldContent told{
       document.size(),
       static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(document.data()),
@@ -152,7 +152,7 @@ inline void Check(const std::uint8_t* data, std::size_t size) {
   for (const bool with_told : {false, true}) {
     const unz::ResyncResult r =
         Resync(stream, markup, with_told ? std::optional<unz::ToldContent>(told) : std::nullopt);
-    if (!markup || r.gaps == 0) continue;
+    if (!markup || (r.gaps == 0 && !r.stray_dropped)) continue;
     FUZZ_REQUIRE(Faithful(
         std::string_view(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()), document));
   }

@@ -46,6 +46,11 @@ constexpr std::size_t kCheckBytes = 16384;
 constexpr std::size_t kMinKnown = 48;
 constexpr std::size_t kSolidRun = 16;
 constexpr std::size_t kSolidEvidence = 256;
+// A gap length told by joins is taken when it is at most this long, or this many times what the
+// gap's compressed bits give at the rate the stream gave bytes before it: a length far beyond is
+// one that a few stray copies happen to fit.
+constexpr std::uint32_t kGapFloor = 4096;
+constexpr std::uint64_t kGapRateSlack = 16;
 // Gap lengths weighed per entry: each weighing reads a trial under a few hundred lengths.
 constexpr std::uint32_t kMaxGuesses = 64;
 // Restarts judged under a told size per entry: each decodes the rest of the stream.
@@ -442,7 +447,7 @@ class Recovery {
   std::size_t ContentReach(std::span<const std::uint8_t> bytes,
                            std::span<const std::uint8_t> unknown);
   bool SizeTellsGap(const Cursor& restart, const TrialOutput& trial, GapGuess& guess);
-  void GuessByJoins(const TrialOutput& trial, GapGuess& guess);
+  void GuessByJoins(const Cursor& restart, const TrialOutput& trial, GapGuess& guess);
   std::size_t InStepFrom(const TrialOutput& trial, std::uint32_t length);
   bool FindRestart(const Cursor& cursor, std::uint64_t from, Cursor& restart, TrialOutput& trial,
                    GapGuess& guess);
@@ -493,6 +498,7 @@ class Recovery {
   // The damage being bridged is a run of zeros (or ones), which ends here: decoding from past it
   // falls into step with the stream as paths meet, with no byte of the damage read as a symbol.
   std::optional<std::uint64_t> fill_end_;
+  std::uint64_t skip_from_ = 0;  // the first bit of the gap being bridged
 };
 
 // A copy reaching back across a gap whose length has other readings: the byte is known only
@@ -659,6 +665,7 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
     if (mark.out <= keep) break;
   }
   known_end_ = keep;  // what a restart is weighed against
+  skip_from_ = skip_from;
   sequences_.reset();
 
   Cursor restart;
@@ -805,14 +812,18 @@ bool Recovery::Acceptable(const Cursor& restart, TrialOutput& trial, GapGuess& g
   guess = GapGuess{};
   doubted_bytes_ = trial.doubted;
   if (gap_by_size_) return SizeTellsGap(restart, trial, guess);
-  GuessByJoins(trial, guess);
+  GuessByJoins(restart, trial, guess);
   return guess.found || solid >= kSolidEvidence || EndsSoundly(restart);
 }
 
 // Weighs the gap's length by how the trial's copies across it join the bytes before it.
-void Recovery::GuessByJoins(const TrialOutput& trial, GapGuess& guess) {
-  if (guesses_ >= kMaxGuesses || budget_ <= 0 || known_end_ == 0) return;
+void Recovery::GuessByJoins(const Cursor& restart, const TrialOutput& trial, GapGuess& guess) {
+  if (guesses_ >= kMaxGuesses || budget_ <= 0 || known_end_ == 0 || skip_from_ == 0) return;
   ++guesses_;
+  const std::uint64_t skipped = restart.bit > skip_from_ ? restart.bit - skip_from_ : 0;
+  const std::uint64_t likely = kGapRateSlack * skipped * known_end_ / skip_from_;
+  const auto longest =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(kNoGuess, kGapFloor + likely));
   const ContentJudge judge = [this](std::span<const std::uint8_t> bytes,
                                     std::span<const std::uint8_t> unknown) {
     return ContentReach(bytes, unknown);
@@ -825,6 +836,9 @@ void Recovery::GuessByJoins(const TrialOutput& trial, GapGuess& guess) {
   if (!guess.found)
     guess =
         GuessGapLength(known, unknown, *sequences_, trial.bytes, trial.doubted, kNoGuess, judge);
+  // Every length is weighed, so that the readings beyond the likely ones still tell that a
+  // reading is not the only one; the length taken must be a likely one.
+  if (guess.found && guess.length > longest) guess = GapGuess{};
   if (guess.found && guess.others.empty()) doubted_bytes_ = InStepFrom(trial, guess.length);
   budget_ -= static_cast<std::int64_t>(trial.bytes.size());
 }
@@ -851,7 +865,7 @@ bool Recovery::SizeTellsGap(const Cursor& restart, const TrialOutput& trial, Gap
       restart.in == Cursor::In::kStored || restart.bit >= event_bit_ + kToldSkipBits || past_fill;
   if (!far_enough) {
     if (known_end_ < kWindow) return false;
-    GuessByJoins(trial, guess);
+    GuessByJoins(restart, trial, guess);
     if (!guess.found || !guess.others.empty()) return false;
   }
   // Past a run that is the damage, no symbol is doubted, and all are judged.

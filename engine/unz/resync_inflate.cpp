@@ -50,7 +50,7 @@ constexpr std::size_t kSolidEvidence = 256;
 // gap's compressed bits give at the rate the stream gave bytes before it: a length far beyond is
 // one that a few stray copies happen to fit.
 constexpr std::uint32_t kGapFloor = 4096;
-constexpr std::uint64_t kGapRateSlack = 16;
+constexpr double kGapRateSlack = 16;
 // Gap lengths weighed per entry: each weighing reads a trial under a few hundred lengths.
 constexpr std::uint32_t kMaxGuesses = 64;
 // Restarts judged under a told size per entry: each decodes the rest of the stream.
@@ -821,9 +821,9 @@ void Recovery::GuessByJoins(const Cursor& restart, const TrialOutput& trial, Gap
   if (guesses_ >= kMaxGuesses || budget_ <= 0 || known_end_ == 0 || skip_from_ == 0) return;
   ++guesses_;
   const std::uint64_t skipped = restart.bit > skip_from_ ? restart.bit - skip_from_ : 0;
-  const std::uint64_t likely = kGapRateSlack * skipped * known_end_ / skip_from_;
-  const auto longest =
-      static_cast<std::uint32_t>(std::min<std::uint64_t>(kNoGuess, kGapFloor + likely));
+  const double rate = static_cast<double>(known_end_) / static_cast<double>(skip_from_);
+  const double likely = kGapFloor + kGapRateSlack * rate * static_cast<double>(skipped);
+  const auto longest = static_cast<std::uint32_t>(std::min<double>(kNoGuess, likely));
   const ContentJudge judge = [this](std::span<const std::uint8_t> bytes,
                                     std::span<const std::uint8_t> unknown) {
     return ContentReach(bytes, unknown);

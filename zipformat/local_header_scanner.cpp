@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace zipformat {
 
@@ -185,12 +186,14 @@ std::uint64_t LocalHeaderScanner::Delimit(RecoveredEntry& entry) {
       entry.cut_off = true;
       return file_size_;
     }
-    unsigned char d[16];
+    char d[16];
+    DataDescriptor descriptor;
     if (Le32AtFile(hit) == kDataDescriptorSignature && ReadExact(hit, d, sizeof d) &&
-        Le32At(d + 8) == hit - data) {
-      h.crc32 = Le32At(d + 4);
-      h.compressed_size = Le32At(d + 8);
-      h.uncompressed_size = Le32At(d + 12);
+        ParseDataDescriptor(std::string_view(d, sizeof d), descriptor) &&
+        descriptor.compressed_size == hit - data) {
+      h.crc32 = descriptor.crc32;
+      h.compressed_size = descriptor.compressed_size;
+      h.uncompressed_size = descriptor.uncompressed_size;
       entry.sizes_known = true;
       entry.data_size = hit - data;
       return hit + sizeof d;

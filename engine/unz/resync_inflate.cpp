@@ -449,6 +449,14 @@ class Recovery {
   bool SizeTellsGap(const Cursor& restart, const TrialOutput& trial, GapGuess& guess);
   void GuessByJoins(const Cursor& restart, const TrialOutput& trial, GapGuess& guess);
   std::size_t InStepFrom(const TrialOutput& trial, std::uint32_t length);
+  // The bytes kept before the gap being bridged, with their flags, and the sequences they hold:
+  // built once per gap, since they stay as they are while its far side is looked for.
+  std::span<const std::uint8_t> KnownBytes() const { return {out_.data(), known_end_}; }
+  std::span<const std::uint8_t> KnownFlags() const { return {unknown_.data(), known_end_}; }
+  const KnownSequences& Sequences() {
+    if (!sequences_) sequences_.emplace(KnownBytes(), KnownFlags());
+    return *sequences_;
+  }
   bool FindRestart(const Cursor& cursor, std::uint64_t from, Cursor& restart, TrialOutput& trial,
                    GapGuess& guess);
   std::size_t BeforeOpenValue(std::size_t keep) const;
@@ -828,14 +836,11 @@ void Recovery::GuessByJoins(const Cursor& restart, const TrialOutput& trial, Gap
                                     std::span<const std::uint8_t> unknown) {
     return ContentReach(bytes, unknown);
   };
-  const std::span<const std::uint8_t> known(out_.data(), known_end_);
-  const std::span<const std::uint8_t> unknown(unknown_.data(), known_end_);
-  // The bytes before the gap stay as they are while its far side is looked for.
-  if (!sequences_) sequences_.emplace(known, unknown);
-  guess = GuessGapLength(known, unknown, *sequences_, trial.masked, trial.doubted, kNoGuess, judge);
+  guess = GuessGapLength(KnownBytes(), KnownFlags(), Sequences(), trial.masked, trial.doubted,
+                         kNoGuess, judge);
   if (!guess.found)
-    guess =
-        GuessGapLength(known, unknown, *sequences_, trial.bytes, trial.doubted, kNoGuess, judge);
+    guess = GuessGapLength(KnownBytes(), KnownFlags(), Sequences(), trial.bytes, trial.doubted,
+                           kNoGuess, judge);
   // Every length is weighed, so that the readings beyond the likely ones still tell that a
   // reading is not the only one; the length taken must be a likely one.
   if (guess.found && guess.length > longest) guess = GapGuess{};
@@ -846,10 +851,8 @@ void Recovery::GuessByJoins(const Cursor& restart, const TrialOutput& trial, Gap
 // The first symbols are doubted only up to a little past the last copy across the gap that reads
 // as a sequence the known bytes never hold: from there decoding is in step.
 std::size_t Recovery::InStepFrom(const TrialOutput& trial, std::uint32_t length) {
-  const std::span<const std::uint8_t> known(out_.data(), known_end_);
-  const std::span<const std::uint8_t> unknown(unknown_.data(), known_end_);
-  if (!sequences_) sequences_.emplace(known, unknown);
-  return unz::InStepFrom(known, unknown, *sequences_, trial.bytes, trial.doubted, length);
+  return unz::InStepFrom(KnownBytes(), KnownFlags(), Sequences(), trial.bytes, trial.doubted,
+                         length);
 }
 
 // With the size told, a restart is taken when the length it gives the gap fits (ToldGapFits) and
@@ -919,8 +922,7 @@ bool Recovery::ToldGapFits(const Cursor& restart, const TrialOutput& trial, std:
   if (!OutputToEnd(restart, after) || told_->size <= known_end_ + after) return false;
   length = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(told_->size - known_end_ - after, kNoGuess));
-  ReadUnderLength({out_.data(), known_end_}, {unknown_.data(), known_end_}, trial.bytes, length,
-                  read_bytes_, read_unknown_);
+  ReadUnderLength(KnownBytes(), KnownFlags(), trial.bytes, length, read_bytes_, read_unknown_);
   std::fill_n(read_unknown_.begin(), std::min(doubted, read_unknown_.size()), 1);
   budget_ -= static_cast<std::int64_t>(read_bytes_.size());
   return ContentReach(read_bytes_, read_unknown_) == read_bytes_.size();

@@ -311,7 +311,12 @@ class CellScanner {
   // Lost bytes (the marker of a part recovered past damage) in a tag, an attribute's value or
   // what lies between two tags: they may have held the end of this cell and the start of the
   // next, with its reference and type.
-  void NoteLostBytes(std::string_view bytes) { cell_lost_ = cell_lost_ || HoldsLostBytes(bytes); }
+  // They may also have held the end of the row and the start of another.
+  void NoteLostBytes(std::string_view bytes) {
+    if (!HoldsLostBytes(bytes)) return;
+    cell_lost_ = true;
+    row_in_doubt_ = true;
+  }
 
   void CellElement() {
     witness_.CellTag();
@@ -411,6 +416,7 @@ class CellScanner {
     }
     if (pos_ >= text_.size()) return;
     ++pos_;
+    if (numbered) row_in_doubt_ = false;
     // A row without a number is the row after the previous one.
     if (!has_r) {
       cursor_ = 1;
@@ -525,7 +531,11 @@ class CellScanner {
   }
 
   void InlineText() {
+    const std::size_t attributes = pos_;
     if (SkipTag()) return;
+    // Lost bytes in the text are the string's own, as in a value: it is taken as it stands.
+    if (marked_) NoteLostBytes(text_.substr(attributes, pos_ - attributes));
+    tag_checked_ = true;
     // A phonetic reading is read past, into a buffer kept for it, and left out.
     if (phonetic_) {
       phonetic_text_.clear();
@@ -538,7 +548,16 @@ class CellScanner {
   void PlaceInline() {
     in_inline_ = false;
     phonetic_ = false;
-    Place(inline_text_, false);
+    if (cell_lost_) {
+      // As for a value: lost bytes before the string may have held another cell's start.
+      if (!placed_in_cell_ && cell_since_row_) Place(platform::kUnknownBytesMarker, false);
+    } else if (marked_ && HoldsLostBytes(inline_text_)) {
+      std::string kept;
+      AppendWithoutLostTagTails(inline_text_, kept);
+      Place(kept, false);
+    } else {
+      Place(inline_text_, false);
+    }
     inline_text_.clear();
   }
 
@@ -565,21 +584,35 @@ class CellScanner {
   // to another row or no column). Rows and cells out of order keep their values: the format
   // allows any order, and the grid puts them in place.
   int TargetColumn() {
+    if (!cell_ref_.empty() && !InCurrentRow(cell_ref_.substr(ref_letters_)) &&
+        !TakeRowOfReference())
+      return 0;
     std::int64_t row = current_row_;
     if (row <= 0) return 0;
     witness_.Aimed(row);
-    int column = 0;
-    if (cell_ref_.empty()) {
-      column = cell_column_;
-    } else {
-      column = ref_column_;
-      const std::string_view digits = cell_ref_.substr(ref_letters_);
-      if (digits.size() != row_digits_size_) return 0;
-      for (std::size_t k = 0; k < digits.size(); ++k)
-        if (digits[k] != row_digits_[k]) return 0;
-    }
+    const int column = cell_ref_.empty() ? cell_column_ : ref_column_;
     if (column < 1 || column > kMaxGridColumns) return 0;
     return column;
+  }
+
+  bool InCurrentRow(std::string_view digits) const {
+    return digits == std::string_view(row_digits_, row_digits_size_);
+  }
+
+  // Where lost bytes since the row's own number may have held the end of that row and the start
+  // of another, a whole reference tells the row its cell is in: the cell moves there, and the
+  // cells after it follow. Elsewhere a reference to another row matches nothing.
+  bool TakeRowOfReference() {
+    if (!row_in_doubt_ || ref_column_ < 1 || HoldsLostBytes(cell_ref_)) return false;
+    const std::string_view digits = cell_ref_.substr(ref_letters_);
+    if (digits.empty() || digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    std::int64_t number = 0;
+    if (!platform::ParseBoundedWhole(digits, kMaxGridRows, number)) return false;
+    SetRow(number);
+    cursor_ = 1;
+    return true;
   }
 
   std::string_view text_;
@@ -614,6 +647,7 @@ class CellScanner {
   std::string_view cell_type_;
   bool shared_flag_ = false;
   bool cell_lost_ = false;       // lost bytes since the cell's tag began
+  bool row_in_doubt_ = false;    // lost bytes since the last row tag that gave its number
   bool cell_since_row_ = false;  // a cell tag since the last row tag
   bool tag_checked_ = false;     // the tag just read was looked through for lost bytes
   bool marked_ = false;          // the marker of lost bytes means lost bytes here

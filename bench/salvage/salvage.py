@@ -803,6 +803,9 @@ def Main():
                     before = ref - after
                     back = sum(min(max(0, got.get(w, 0) - before.get(w, 0)), n) for w, n in after.items())
                     in_part[damage, tool, kind].append(back / sum(after.values()))
+                    if tool == "docsalv":
+                        row["docsalv_after"] = back / sum(after.values())
+                        row["words_after"] = sum(after.values())
                     known = tool_intact.get(tool, collections.Counter())
                     invented = sum(n for w, n in got.items() if w not in ref and w not in known)
                     made_up[damage, tool, kind].append(invented)
@@ -915,7 +918,8 @@ def Main():
     with open(os.path.join(out, "report.md"), "w", encoding="utf-8") as f:
         f.write(text)
     with open(os.path.join(out, "per_document.tsv"), "w", encoding="utf-8") as f:
-        keys = ["doc", "kind", "damage"] + tools + ["surviving", "surviving_words", "inside"]
+        keys = (["doc", "kind", "damage"] + tools +
+                ["docsalv_after", "words_after", "surviving", "surviving_words", "inside"])
         f.write("\t".join(keys) + "\n")
         for row in per_doc:
             f.write("\t".join("" if row.get(k) is None else (("%.4f" % row[k]) if isinstance(row[k], float) else str(row[k]))

@@ -174,6 +174,29 @@ const ScanCase kCases[] = {
      "9.3\xEF\xBF\xBD\xEF\xBF\xBD"
      "5,\r\n"},
     // A value holding the marker is taken as it stands (an index with one is no index).
+    {"an inline string after a row tag holding lost bytes, before any cell", "B",
+     "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"inlineStr\">\xEF\xBF\xBD"
+     "</c></row><row r=\"2\xEF\xBF\xBD\" t=\"inlineStr\"><is><t>x</t></is></c></row>",
+     "1,,\r\n"},
+    {"the tails of lost tags in an inline string are left out", "A",
+     "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ab\xEF\xBF\xBD"
+     "43\">cd</t></is></c></row>",
+     "ab\xEF\xBF\xBD"
+     "cd,\r\n"},
+    // Lost bytes may have held the end of a row and the start of the next: past them, a whole
+    // reference tells its cell's row, and the cells without one follow it.
+    {"a row number holding lost bytes: the references tell the row", "C",
+     "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\xEF\xBF\xBD"
+     "2\" t=\"inlineStr\"><is><t>x</t></is></c><c r=\"B3\"><v>5</v></c><c><v>6</v></c></row>",
+     "1,,,\r\n,,,\r\n,5,6,\r\n"},
+    {"lost bytes between cells: a reference to a later row goes there", "B",
+     "<row r=\"1\"><c r=\"A1\"><v>1</v></c>\xEF\xBF\xBD<c r=\"B2\"><v>5</v></c></row>"
+     "<row r=\"3\"><c r=\"A3\"><v>7</v></c><c r=\"B4\"><v>8</v></c></row>",
+     "1,,\r\n,5,\r\n7,,\r\n"},
+    {"a reference holding lost bytes tells no row", "B",
+     "<row r=\"1\"><c r=\"A1\"><v>1</v></c>\xEF\xBF\xBD<c r=\"B\xEF\xBF\xBD"
+     "2\"><v>5</v></c><c r=\"B02\"><v>6</v></c></row>",
+     "1,,\r\n"},
     {"a value holding the marker", "B",
      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1\xEF\xBF\xBD</v></c><c "
      "r=\"B1\"><v>7\xEF\xBF\xBD"

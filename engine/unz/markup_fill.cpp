@@ -1,5 +1,7 @@
 // One pass finds the candidate runs and groups those with the same neighbours; one scan of the
-// known bytes with a rolling hash of the left neighbours finds where else they occur. A group is
+// known bytes with a rolling hash of the left neighbours finds where else they occur. Digits
+// count as one byte in the neighbours: numbers in markup (a cell's row, a size, an index) change
+// from one place to the next, and the markup after them does not. A group is
 // filled only when at least three other places agree, none disagrees, and those whose bytes are
 // unknown too are fewer than those that agree. Filled bytes may complete
 // the neighbours of other runs, so a few passes are made.
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace unz {
@@ -16,12 +19,23 @@ constexpr std::size_t kSide = 12;       // neighbour bytes on each side that mus
 constexpr std::size_t kMaxRun = 256;    // longer runs are not guessed at
 constexpr std::size_t kTagLook = 1024;  // how far back the tag a run sits in may begin
 constexpr int kMinAgreeing = 3;
+// Agreement enough to stand however many places with the same neighbours are unknown too.
+constexpr int kManyAgreeing = 16;
 constexpr int kPasses = 3;
 constexpr std::uint64_t kBase = 0x100000001b3ull;
+
+// Where a run begins: inside a tag, inside an attribute value, or just after a tag.
+enum class Where : std::uint8_t { kTag, kValue, kAfterTag };
+
+struct Place {
+  Where where = Where::kTag;
+  std::uint8_t quote = 0;  // the quote that opened the value, for kValue
+};
 
 struct Group {
   std::size_t first = 0;  // a run of the group: its neighbours are the group's
   std::size_t length = 0;
+  Place place;
   std::size_t right = 0;  // right neighbours that must match: up to where text begins
   std::vector<std::size_t> runs;
   std::size_t filler = 0;  // where the agreeing bytes are
@@ -36,28 +50,63 @@ bool AllKnown(const std::vector<std::uint8_t>& unknown, std::size_t at, std::siz
   return true;
 }
 
+std::uint8_t Shape(std::uint8_t c) { return c >= '0' && c <= '9' ? '0' : c; }
+
+bool SameShape(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (Shape(a[i]) != Shape(b[i])) return false;
+  return true;
+}
+
 std::uint64_t HashOf(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   std::uint64_t hash = 0;
-  for (std::size_t i = 0; i < kSide; ++i) hash = hash * kBase + bytes[at + i];
+  for (std::size_t i = 0; i < kSide; ++i) hash = hash * kBase + Shape(bytes[at + i]);
   return hash;
 }
 
-// Inside a tag and outside its attribute values: the nearest bracket before the run opens a tag,
-// and the quotes since then are paired. Values (a size, a cell's reference or type) differ from
-// one place to the next with the same neighbours, so none is ever filled.
-bool InsideTag(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& unknown,
-               std::size_t at) {
+// Where in the markup the run at `at` begins, from the known bytes before it: none where they
+// do not tell (text, or bytes not known).
+std::optional<Place> PlaceOf(const std::vector<std::uint8_t>& bytes,
+                             const std::vector<std::uint8_t>& unknown, std::size_t at) {
   int quotes = 0;
+  std::uint8_t nearest_quote = 0;
+  bool blank_only = true;
   for (std::size_t k = 1; k <= kTagLook && k <= at; ++k) {
     const std::size_t q = at - k;
-    if (unknown[q] != 0 || bytes[q] == '>') return false;
-    if (bytes[q] == '"' || bytes[q] == '\'') ++quotes;
-    if (bytes[q] == '<') return quotes % 2 == 0;
+    const std::uint8_t c = bytes[q];
+    if (unknown[q] != 0) return std::nullopt;
+    if (c == '>') {
+      if (quotes == 0 && blank_only) return Place{Where::kAfterTag, 0};
+      return std::nullopt;
+    }
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') blank_only = false;
+    if (c == '"' || c == '\'') {
+      if (quotes == 0) nearest_quote = c;
+      ++quotes;
+    }
+    if (c == '<') {
+      if (quotes % 2 == 0) return Place{Where::kTag, 0};
+      return Place{Where::kValue, nearest_quote};
+    }
   }
-  return false;
+  return std::nullopt;
 }
 
-bool StaysInMarkup(const std::uint8_t* fill, std::size_t length) {
+// Values (a size, a cell's reference or type) differ from one place to the next with the same
+// neighbours, and so does text: a fill is markup only. One that begins in a value must close it
+// at once, adding nothing to it; one that begins after a tag must begin the next tag. No fill
+// holds a digit: neighbours match whatever their numbers, and numbers are what differ.
+bool StaysInMarkup(const std::uint8_t* fill, std::size_t length, Place place) {
+  if (length == 0) return false;
+  for (std::size_t i = 0; i < length; ++i)
+    if (fill[i] >= '0' && fill[i] <= '9') return false;
+  if (place.where == Where::kValue) {
+    if (fill[0] != place.quote) return false;
+    ++fill;
+    --length;
+  } else if (place.where == Where::kAfterTag && fill[0] != '<') {
+    return false;
+  }
   bool in_tag = true;
   for (std::size_t i = 0; i < length; ++i) {
     const std::uint8_t c = fill[i];
@@ -86,8 +135,10 @@ std::uint64_t OnePass(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t
     const std::size_t run = at;
     at = end;
     if (length > kMaxRun || end + kSide > n || !AllKnown(unknown, run - kSide, kSide) ||
-        !AllKnown(unknown, end, kSide) || !InsideTag(bytes, unknown, run))
+        !AllKnown(unknown, end, kSide))
       continue;
+    const std::optional<Place> place = PlaceOf(bytes, unknown, run);
+    if (!place) continue;
     // Text after the run is the document's own: it tells nothing of the markup before it. Where
     // another tag follows at once, it is markup too, and tells a closing tag's name: a name
     // closed in several kinds of place is told by what comes after it.
@@ -104,8 +155,9 @@ std::uint64_t OnePass(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t
     bool placed = false;
     for (const std::size_t g : same_left) {
       Group& group = groups[g];
-      if (group.length == length && group.right == right &&
-          std::memcmp(&bytes[group.first - kSide], &bytes[run - kSide], kSide) == 0 &&
+      if (group.length == length && group.right == right && group.place.where == place->where &&
+          group.place.quote == place->quote &&
+          SameShape(&bytes[group.first - kSide], &bytes[run - kSide], kSide) &&
           std::memcmp(&bytes[group.first + length], &bytes[end], right) == 0) {
         group.runs.push_back(run);
         placed = true;
@@ -117,6 +169,7 @@ std::uint64_t OnePass(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t
     group.first = run;
     group.length = length;
     group.right = right;
+    group.place = *place;
     group.runs.push_back(run);
     same_left.push_back(groups.size());
     groups.push_back(std::move(group));
@@ -133,7 +186,7 @@ std::uint64_t OnePass(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t
       hash = HashOf(bytes, 0);
       for (std::size_t i = 0; i < kSide; ++i) unknown_in_window += unknown[i];
     } else {
-      hash = (hash - bytes[p - 1] * top) * kBase + bytes[p + kSide - 1];
+      hash = (hash - Shape(bytes[p - 1]) * top) * kBase + Shape(bytes[p + kSide - 1]);
       unknown_in_window += unknown[p + kSide - 1];
       unknown_in_window -= unknown[p - 1];
     }
@@ -144,7 +197,7 @@ std::uint64_t OnePass(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t
       Group& group = groups[g];
       const std::size_t fill = p + kSide;
       if (fill + group.length + group.right > n || group.disagreed) continue;
-      if (std::memcmp(&bytes[p], &bytes[group.first - kSide], kSide) != 0) continue;
+      if (!SameShape(&bytes[p], &bytes[group.first - kSide], kSide)) continue;
       if (!AllKnown(unknown, fill, group.length + group.right)) {
         ++group.hidden;
         continue;
@@ -166,8 +219,9 @@ std::uint64_t OnePass(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t
   for (const Group& group : groups) {
     // The places that agree must be the most of those with the same neighbours: with few of
     // them known, agreement may be chance.
-    if (group.disagreed || group.agreeing < kMinAgreeing || group.agreeing < group.hidden ||
-        !StaysInMarkup(&bytes[group.filler], group.length))
+    if (group.disagreed || group.agreeing < kMinAgreeing ||
+        (group.agreeing < group.hidden && group.agreeing < kManyAgreeing) ||
+        !StaysInMarkup(&bytes[group.filler], group.length, group.place))
       continue;
     for (const std::size_t run : group.runs) {
       std::memcpy(&bytes[run], &bytes[group.filler], group.length);

@@ -74,6 +74,12 @@ constexpr std::uint64_t kToldSkipBits = 384;
 // on past that point, so the search starts again further on, twice as far each time.
 constexpr std::uint64_t kFirstSkipBits = 128;
 constexpr std::uint64_t kLastSkipBits = std::uint64_t{1} << 16;
+// Encoders take each copy as far as its bytes go on matching at its distance: a copy whose next
+// byte (in the same block) matches too was not written by one, but read by stray decoding. A
+// stream shows this of its encoder first: with this many copies that hold to it and none that
+// does not, one that does not is where decoding went astray. An encoder that cuts copies short
+// shows itself sooner, and its streams are never held to it.
+constexpr std::uint32_t kCopiesShowingEncoder = 16;
 // Symbols tried over the whole stream, per input byte: keeps the search linear on any input.
 constexpr std::int64_t kBudgetPerByte = 16;
 constexpr std::size_t kRing = 16384;
@@ -411,6 +417,7 @@ class Recovery {
       const std::size_t from = at + k - distance;
       Push(out_[from], unknown_[from] != 0 || (near_gap && ReadsOtherwise(from, at + k)));
     }
+    if (length < kMaxMatch) last_copy_ = LastCopy{at + length, distance, step_mark_};
     return true;
   }
 
@@ -423,11 +430,13 @@ class Recovery {
 
   void Push(std::uint8_t byte, bool unknown) {
     unknown |= doubting_ || out_.size() < doubted_until_;
+    if (last_copy_ && last_copy_->next == out_.size()) WeighCopyEnd(byte, unknown);
     out_.push_back(byte);
     unknown_.push_back(unknown ? 1 : 0);
     unknown_count_ += unknown ? 1 : 0;
   }
   bool ReadsOtherwise(std::size_t from, std::size_t to) const;
+  void WeighCopyEnd(std::uint8_t next, bool next_unknown);
   Event DecodeOn(Cursor& cursor);
   bool DecideKind();
   bool CheckNewBytes();
@@ -507,7 +516,33 @@ class Recovery {
   // falls into step with the stream as paths meet, with no byte of the damage read as a symbol.
   std::optional<std::uint64_t> fill_end_;
   std::uint64_t skip_from_ = 0;  // the first bit of the gap being bridged
+  // The latest copy of the block being decoded, until the byte after it comes.
+  struct LastCopy {
+    std::size_t next = 0;  // where the byte after it goes
+    std::uint32_t distance = 0;
+    Mark mark;  // where the copy began
+  };
+  std::optional<LastCopy> last_copy_;
+  Mark step_mark_;                    // where the symbol being decoded began
+  std::uint32_t copies_held_ = 0;     // copies seen to end where their bytes stopped matching
+  bool encoder_cuts_copies_ = false;  // a copy went on matching before the stream showed it
+  std::optional<Mark> copy_went_on_;  // a copy that went on matching, in a stream that showed it
 };
+
+// The byte after a copy has come: it matches the byte the copy would have taken next, or not.
+void Recovery::WeighCopyEnd(std::uint8_t next, bool next_unknown) {
+  const LastCopy copy = *last_copy_;
+  last_copy_.reset();
+  const std::size_t from = copy.next - copy.distance;
+  if (encoder_cuts_copies_ || next_unknown || unknown_[from] != 0) return;
+  if (out_[from] != next) {
+    ++copies_held_;
+  } else if (copies_held_ < kCopiesShowingEncoder) {
+    encoder_cuts_copies_ = true;
+  } else if (!copy_went_on_) {
+    copy_went_on_ = copy.mark;
+  }
+}
 
 // A copy reaching back across a gap whose length has other readings: the byte is known only
 // when every reading gives the same.
@@ -563,6 +598,7 @@ Recovery::Event Recovery::DecodeOn(Cursor& cursor) {
     if (out_.size() - unknown_count_ > limit_) return Event::kFull;
     const Mark mark{out_.size(), cursor.bit};
     ring_[ring_next_++ % kRing] = mark;
+    step_mark_ = mark;
     // Stored bytes stand where they are: only coded symbols can be out of step.
     doubting_ = doubted_symbols_ > 0 && cursor.in == Cursor::In::kCoded;
     const Step step = DecodeStep(bits_, cursor, *this, scratch_);
@@ -572,6 +608,14 @@ Recovery::Event Recovery::DecodeOn(Cursor& cursor) {
       event_bit_ = mark.bit;
       event_out_ = mark.out;
       return Event::kFault;
+    }
+    // A block's end may cut a copy short: a flush ends the block at the end of the input given.
+    if (step == Step::kBlockEnd || step == Step::kStreamEnd) last_copy_.reset();
+    if (copy_went_on_) {
+      event_bit_ = copy_went_on_->bit;
+      event_out_ = copy_went_on_->out;
+      copy_went_on_.reset();
+      return Event::kAstray;
     }
     if (!CheckNewBytes()) {
       event_bit_ = mark.bit;
@@ -701,6 +745,7 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
   out_.resize(keep);
   unknown_.resize(keep);
   checked_ = std::min(checked_, keep);
+  last_copy_.reset();
   if (!found) return false;
 
   Gap gap;

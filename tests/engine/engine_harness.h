@@ -102,6 +102,27 @@ inline std::string RawDeflate(std::string_view data, int level = 6,
   return out;
 }
 
+// What zlib reads from a raw deflate stream, up to its end or its first fault.
+inline std::string RawInflate(std::string_view stream) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+  std::string out;
+  char piece[16384];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  z.avail_in = static_cast<uInt>(stream.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(piece);
+    z.avail_out = sizeof piece;
+    status = inflate(&z, Z_NO_FLUSH);
+    out.append(piece, sizeof piece - z.avail_out);
+    if (status == Z_BUF_ERROR && z.avail_out != 0) break;
+    if (status == Z_BUF_ERROR) status = Z_OK;
+  }
+  inflateEnd(&z);
+  return out;
+}
+
 // `data` compressed with bzip2 at `level` (its block size in 100 kB).
 inline std::string Bzip2(const std::string& data, int level = 1) {
   std::string out(data.size() + data.size() / 100 + 1024, '\0');

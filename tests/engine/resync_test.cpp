@@ -18,6 +18,7 @@
 #include "engine/unz/resync_inflate.h"
 #include "platform/text.h"
 #include "tests/engine/engine_harness.h"
+#include "tests/engine/hand_deflate.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
@@ -161,6 +162,72 @@ TEST(ResyncInflate, SoundStreamsDecodeExactlyWithoutGaps) {
       EXPECT_TRUE(Text(r) == content);
       EXPECT_EQ(r.gaps, 0u);
       EXPECT_TRUE(r.ended);
+    }
+  }
+}
+
+// Encoders that cut copies short, and flushes that end a block inside a copy: the stream is
+// sound, and decodes whole.
+TEST(ResyncInflate, CopiesCutShortBySoundStreamsAreNoDamage) {
+  const std::string content = WordMarkup(60, 3);
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string flushed(content.size() * 2 + 1024, '\0');
+  z.next_out = reinterpret_cast<Bytef*>(flushed.data());
+  z.avail_out = static_cast<uInt>(flushed.size());
+  for (std::size_t at = 0; at < content.size(); at += 1000) {
+    const std::size_t n = std::min<std::size_t>(1000, content.size() - at);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data() + at));
+    z.avail_in = static_cast<uInt>(n);
+    ASSERT_NE(deflate(&z, at + n < content.size() ? Z_SYNC_FLUSH : Z_FINISH), Z_STREAM_ERROR);
+  }
+  flushed.resize(z.total_out);
+  deflateEnd(&z);
+  const struct {
+    const char* what;
+    std::string stream;
+  } cases[] = {{"copies of at most 8 bytes", engine_test::HandDeflate(content, 8)},
+               {"a flush every 1000 bytes", flushed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool told : {false, true}) {
+      const unz::ResyncResult r =
+          Resync(c.stream, content.size(), true,
+                 told ? std::optional<unz::ToldContent>(ToldOf(content)) : std::nullopt);
+      EXPECT_TRUE(Text(r) == content);
+      EXPECT_EQ(r.gaps, 0u);
+      EXPECT_TRUE(r.ended);
+    }
+  }
+}
+
+// Stray decoding copies earlier bytes from wherever its bits point, which can read as content
+// for long: here "number 50" in place of "number 51", where nothing else tells. An encoder would
+// have taken the copy on, since the bytes after it match too; one that did not is stray.
+TEST(ResyncInflate, ACopyThatCouldHaveGoneOnIsWhereDecodingWentAstray) {
+  std::mt19937 rng(7);
+  std::string content;
+  for (int k = 10; k < 100; ++k)
+    content += "<a:p><a:r><a:t>Paragraph number " + std::to_string(k) +
+               " holds words: " + Words(rng, 8) + "</a:t></a:r></a:p>\n";
+  const std::size_t source = content.find("number 50");
+  const std::size_t at = content.find("number 51");
+  std::string read = content;
+  read.replace(at, 9, "number 50");
+  const std::string stream = engine_test::HandDeflate(
+      read, 258, engine_test::ForcedCopy{at, 9, static_cast<std::uint32_t>(at - source)});
+  ASSERT_EQ(engine_test::RawInflate(stream), read);  // the stream reads the stray copy soundly
+  for (const bool told : {false, true}) {
+    SCOPED_TRACE(told ? "size told" : "size not told");
+    const unz::ResyncResult r =
+        Resync(stream, content.size(), true,
+               told ? std::optional<unz::ToldContent>(ToldOf(content)) : std::nullopt);
+    const std::string got = Text(r);
+    EXPECT_TRUE(Faithful(got, content));
+    EXPECT_TRUE(r.gaps > 0 || r.stray_dropped);
+    EXPECT_NE(got.find("Paragraph number 10 holds"), std::string::npos);
+    if (told) {
+      EXPECT_NE(got.find("Paragraph number 99 holds"), std::string::npos) << got;
     }
   }
 }
@@ -463,6 +530,51 @@ TEST(MarkupFill, FillsNamesAndBracketsThatTheirNeighboursSettle) {
   EXPECT_EQ(fill(bytes.find("word2") + 1, 3, &got), 0u);
   EXPECT_EQ(fill(bytes.find("22", third), 2, &got), 0u);
   EXPECT_EQ(fill(bytes.find("<w:b/>", third) + 3, 1, &got), 0u);
+}
+
+// Numbers differ from place to place (a cell's row, an id), the markup after them does not: a run
+// that closes a value or begins a tag is settled by places whose neighbours differ only in their
+// digits. A fill never holds a digit itself.
+TEST(MarkupFill, NeighboursMatchWhateverTheirNumbers) {
+  std::string sheet;
+  for (int row = 10; row < 40; ++row) {
+    const std::string n = std::to_string(row);
+    sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"3\"><v>" + std::to_string(row * 7) +
+             "</v></c><c r=\"B" + n + "\"><v>" + std::to_string(row * 13) + "</v></c></row>";
+  }
+  std::string word;
+  for (int i = 0; i < 5; ++i)
+    word += "<w:p w:rsidR=\"00A1" + std::to_string(i) + "\"><w:r><w:t>word" + std::to_string(i) +
+            "</w:t></w:r></w:p>";
+  struct Case {
+    const char* what;
+    const std::string* bytes;
+    std::size_t at;
+    std::size_t length;
+    const char* fill;  // nullptr: left unknown
+  };
+  const std::size_t b25 = sheet.find("<c r=\"B25\"");
+  const Case cases[] = {
+      {"the end of a reference and the next tag's bracket", &sheet, b25 + 9, 3, "\"><"},
+      {"a run that begins inside the value it would add to", &sheet, b25 + 8, 4, nullptr},
+      {"a run holding a number", &sheet, sheet.find(" s=\"3\"", b25 - 40), 6, nullptr},
+      {"a tag's start after another tag", &word, word.find("<w:t>word3"), 3, "<w:"},
+      {"text after a tag", &word, word.find("word3") + 1, 3, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> data(c.bytes->begin(), c.bytes->end());
+    std::vector<std::uint8_t> unknown(data.size(), 0);
+    for (std::size_t i = c.at; i < c.at + c.length; ++i) unknown[i] = 1;
+    unz::FillMarkupFromContext(data, unknown);
+    const bool filled = unknown[c.at] == 0;
+    EXPECT_EQ(filled, c.fill != nullptr) << c.what;
+    if (filled && c.fill != nullptr) {
+      EXPECT_EQ(std::string(data.begin() + static_cast<std::ptrdiff_t>(c.at),
+                            data.begin() + static_cast<std::ptrdiff_t>(c.at + c.length)),
+                c.fill)
+          << c.what;
+    }
+  }
 }
 
 // A slide closes a text body in shapes and in table cells, the one as </p:txBody>, the other as

@@ -364,7 +364,21 @@ struct TrialOutput {
   std::vector<TrialByte> masked;
   std::size_t doubted = 0;  // how many of the first bytes are masked
   int doubted_symbols = 0;
+  // Held to encoders that take copies as far as they go (the stream showed its encoder does):
+  // past the doubted symbols, a copy whose next byte matches at its distance too.
+  bool copies_go_on = false;
+  bool copy_went_on = false;
+  std::size_t copy_next = kNoCopy;
+  std::uint32_t copy_distance = 0;
+  static constexpr std::size_t kNoCopy = static_cast<std::size_t>(-1);
+  void Weigh(TrialByte next) {
+    const std::size_t at = bytes.size();
+    copy_next = kNoCopy;
+    if (!copies_go_on || next < 0 || copy_distance > at) return;
+    if (bytes[at - copy_distance] == next) copy_went_on = true;
+  }
   void Literal(std::uint8_t byte) {
+    if (bytes.size() == copy_next) Weigh(byte);
     bytes.push_back(byte);
     masked.push_back(doubted_symbols > 0 ? kDoubted : byte);
   }
@@ -372,6 +386,8 @@ struct TrialOutput {
     for (std::uint32_t i = 0; i < n; ++i) Literal(data[i]);
   }
   bool Copy(std::uint32_t length, std::uint32_t distance) {
+    if (bytes.size() == copy_next)
+      Weigh(distance <= bytes.size() ? bytes[bytes.size() - distance] : -1);
     for (std::uint32_t k = 0; k < length; ++k) {
       const std::size_t at = bytes.size();
       const TrialByte from_gap = TrialFromGap(distance - static_cast<std::uint32_t>(at));
@@ -379,6 +395,10 @@ struct TrialOutput {
       masked.push_back(doubted_symbols > 0 ? kDoubted
                        : distance <= at    ? masked[at - distance]
                                            : from_gap);
+    }
+    if (doubted_symbols == 0 && length < kMaxMatch) {
+      copy_next = bytes.size();
+      copy_distance = distance;
     }
     return true;
   }
@@ -1082,6 +1102,9 @@ bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t&
   trial.masked.clear();
   trial.doubted = 0;
   trial.doubted_symbols = kDoubtedAfterRestart;
+  trial.copies_go_on = copies_held_ >= kCopiesShowingEncoder && !encoder_cuts_copies_;
+  trial.copy_went_on = false;
+  trial.copy_next = TrialOutput::kNoCopy;
   Cursor cursor = start;
   ContentCheck& check = trial_check_;
   check.Lose();
@@ -1096,6 +1119,8 @@ bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t&
     const Step step = DecodeStep(bits_, cursor, trial, scratch_);
     if (trial.doubted_symbols > 0 && --trial.doubted_symbols == 0)
       trial.doubted = trial.bytes.size();
+    if (step == Step::kBlockEnd || step == Step::kStreamEnd) trial.copy_next = TrialOutput::kNoCopy;
+    if (trial.copy_went_on) return false;
     if (step == Step::kFault) {
       if (bits_.size() - cursor.bit >= 64) return false;
       ended = true;  // cut off: judged on what came before

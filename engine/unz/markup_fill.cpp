@@ -1,10 +1,10 @@
 // One pass finds the candidate runs and groups those with the same neighbours; one scan of the
 // known bytes with a rolling hash of the left neighbours finds where else they occur. Digits
 // count as one byte in the neighbours: numbers in markup (a cell's row, a size, an index) change
-// from one place to the next, and the markup after them does not. A group is
-// filled only when at least three other places agree, none disagrees, and those whose bytes are
-// unknown too are fewer than those that agree. Filled bytes may complete
-// the neighbours of other runs, so a few passes are made.
+// from one place to the next, and the markup after them does not. A group is filled only when at
+// least three other places agree, none disagrees, and those whose bytes are unknown too are fewer
+// than those that agree (or sixteen places agree). Filled bytes may complete the neighbours of
+// other runs, so a few passes are made.
 #include "engine/unz/markup_fill.h"
 
 #include <algorithm>

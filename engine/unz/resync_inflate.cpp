@@ -457,6 +457,7 @@ class Recovery {
   }
   bool ReadsOtherwise(std::size_t from, std::size_t to) const;
   void WeighCopyEnd(std::uint8_t next, bool next_unknown);
+  bool DecodesToToldContent(Cursor& cursor);
   Event DecodeOn(Cursor& cursor);
   bool DecideKind();
   bool CheckNewBytes();
@@ -564,6 +565,35 @@ void Recovery::WeighCopyEnd(std::uint8_t next, bool next_unknown) {
   }
 }
 
+// A copy that went on matching may still be the stream's own, from an encoder that cut it short
+// late: told the content, the rest of the stream says so by ending with exactly it. Decodes on
+// from `cursor` and keeps what it gave when it does; otherwise drops it and leaves all as it was.
+bool Recovery::DecodesToToldContent(Cursor& cursor) {
+  if (!told_ || !gaps_.empty() || unknown_count_ != 0) return false;
+  const std::size_t size = out_.size();
+  const std::uint32_t held = copies_held_;
+  Cursor on = cursor;
+  bool sound = false;
+  while (out_.size() <= told_->size) {
+    const Step step = DecodeStep(bits_, on, *this, scratch_);
+    if (step == Step::kFault) break;
+    if (step == Step::kStreamEnd) {
+      sound = IsToldContent();
+      break;
+    }
+  }
+  last_copy_.reset();
+  copy_went_on_.reset();
+  if (sound) {
+    cursor = on;
+    return true;
+  }
+  out_.resize(size);
+  unknown_.resize(size);
+  copies_held_ = held;
+  return false;
+}
+
 // A copy reaching back across a gap whose length has other readings: the byte is known only
 // when every reading gives the same.
 bool Recovery::ReadsOtherwise(std::size_t from, std::size_t to) const {
@@ -632,9 +662,11 @@ Recovery::Event Recovery::DecodeOn(Cursor& cursor) {
     // A block's end may cut a copy short: a flush ends the block at the end of the input given.
     if (step == Step::kBlockEnd || step == Step::kStreamEnd) last_copy_.reset();
     if (copy_went_on_) {
-      event_bit_ = copy_went_on_->bit;
-      event_out_ = copy_went_on_->out;
+      const Mark went_on = *copy_went_on_;
       copy_went_on_.reset();
+      if (DecodesToToldContent(cursor)) return Event::kEnd;
+      event_bit_ = went_on.bit;
+      event_out_ = went_on.out;
       return Event::kAstray;
     }
     if (!CheckNewBytes()) {

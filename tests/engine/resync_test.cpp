@@ -183,14 +183,24 @@ TEST(ResyncInflate, CopiesCutShortBySoundStreamsAreNoDamage) {
   }
   flushed.resize(z.total_out);
   deflateEnd(&z);
+  // One copy cut short far into the stream reads as stray decoding would, unless the told size
+  // and CRC vouch for the rest of the stream.
+  const std::size_t late = content.find("<w:rPr>", content.size() / 2);
+  ASSERT_NE(late, std::string::npos);
+  const std::size_t earlier = content.rfind("<w:rPr>", late - 1);
+  const std::string cut_late = engine_test::HandDeflate(
+      content, 258, engine_test::ForcedCopy{late, 3, static_cast<std::uint32_t>(late - earlier)});
   const struct {
     const char* what;
     std::string stream;
-  } cases[] = {{"copies of at most 8 bytes", engine_test::HandDeflate(content, 8)},
-               {"a flush every 1000 bytes", flushed}};
+    bool untold_too;
+  } cases[] = {{"copies of at most 8 bytes", engine_test::HandDeflate(content, 8), true},
+               {"a flush every 1000 bytes", flushed, true},
+               {"one copy cut short late", cut_late, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const bool told : {false, true}) {
+      if (!told && !c.untold_too) continue;
       const unz::ResyncResult r =
           Resync(c.stream, content.size(), true,
                  told ? std::optional<unz::ToldContent>(ToldOf(content)) : std::nullopt);

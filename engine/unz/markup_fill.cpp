@@ -134,21 +134,30 @@ std::uint64_t OnePass(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t
     const std::size_t length = end - at;
     const std::size_t run = at;
     at = end;
-    if (length > kMaxRun || end + kSide > n || !AllKnown(unknown, run - kSide, kSide) ||
-        !AllKnown(unknown, end, kSide))
-      continue;
+    if (length > kMaxRun || end + kSide > n || !AllKnown(unknown, run - kSide, kSide)) continue;
     const std::optional<Place> place = PlaceOf(bytes, unknown, run);
     if (!place) continue;
-    // Text after the run is the document's own: it tells nothing of the markup before it. Where
-    // another tag follows at once, it is markup too, and tells a closing tag's name: a name
-    // closed in several kinds of place is told by what comes after it.
+    // Text after the run is the document's own: it tells nothing of the markup before it, and
+    // need not be known. Where another tag follows at once, it is markup too, and tells a closing
+    // tag's name: a name closed in several kinds of place is told by what comes after it.
     std::size_t right = 0;
+    bool right_known = true;
     for (;;) {
-      while (right < kSide && bytes[end + right] != '>') ++right;
+      while (right < kSide && unknown[end + right] == 0 && bytes[end + right] != '>') ++right;
       if (right >= kSide) break;
+      if (unknown[end + right] != 0) {
+        right_known = false;
+        break;
+      }
       ++right;
-      if (right >= kSide || bytes[end + right] != '<') break;
+      if (right >= kSide) break;
+      if (unknown[end + right] != 0) {
+        right_known = false;
+        break;
+      }
+      if (bytes[end + right] != '<') break;
     }
+    if (!right_known) continue;
     right = std::min(right, kSide);
     if (bytes[end - 1] == '>') right = 0;
     std::vector<std::size_t>& same_left = by_left[HashOf(bytes, run - kSide)];

@@ -561,11 +561,14 @@ TEST(MarkupFill, NeighboursMatchWhateverTheirNumbers) {
     const std::string* bytes;
     std::size_t at;
     std::size_t length;
-    const char* fill;  // nullptr: left unknown
+    const char* fill;                              // nullptr: left unknown
+    std::size_t also_unknown = std::string::npos;  // a byte after the run not known either
   };
   const std::size_t b25 = sheet.find("<c r=\"B25\"");
   const Case cases[] = {
       {"the end of a reference and the next tag's bracket", &sheet, b25 + 9, 3, "\"><"},
+      {"the same, before a value not known whole", &sheet, b25 + 9, 3, "\"><", b25 + 16},
+      {"the same, before a tag not known whole", &sheet, b25 + 9, 3, nullptr, b25 + 13},
       {"a run that begins inside the value it would add to", &sheet, b25 + 8, 4, nullptr},
       {"a run holding a number", &sheet, sheet.find(" s=\"3\"", b25 - 40), 6, nullptr},
       {"a tag's start after another tag", &word, word.find("<w:t>word3"), 3, "<w:"},
@@ -575,6 +578,7 @@ TEST(MarkupFill, NeighboursMatchWhateverTheirNumbers) {
     std::vector<std::uint8_t> data(c.bytes->begin(), c.bytes->end());
     std::vector<std::uint8_t> unknown(data.size(), 0);
     for (std::size_t i = c.at; i < c.at + c.length; ++i) unknown[i] = 1;
+    if (c.also_unknown != std::string::npos) unknown[c.also_unknown] = 1;
     unz::FillMarkupFromContext(data, unknown);
     const bool filled = unknown[c.at] == 0;
     EXPECT_EQ(filled, c.fill != nullptr) << c.what;

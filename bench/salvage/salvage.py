@@ -62,9 +62,10 @@ OPENPYXL_PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "
 
 def Words(text):
     """Splits on whitespace and punctuation; every tool's text goes through this. A token that holds
-    the marker of lost bytes (U+FFFD) claims no word: the bytes it stands for are not known."""
+    the marker of lost bytes (U+FFFD) claims no word: the bytes it stands for are not known. Commas
+    end tokens too: a CSV field holding the marker takes no other field's words with it."""
     if "\ufffd" in text:
-        text = " ".join(t for t in text.split() if "\ufffd" not in t)
+        text = " ".join(t for t in re.split(r"[\s,]+", text) if "\ufffd" not in t)
     return collections.Counter(re.findall(r"[^\W_]+", text))
 
 

@@ -311,10 +311,11 @@ class CellScanner {
   // Lost bytes (the marker of a part recovered past damage) in a tag, an attribute's value or
   // what lies between two tags: they may have held the end of this cell and the start of the
   // next, with its reference and type.
-  // They may also have held the end of the row and the start of another.
+  // They may also have held whole cells, or the end of the row and the start of another.
   void NoteLostBytes(std::string_view bytes) {
     if (!HoldsLostBytes(bytes)) return;
     cell_lost_ = true;
+    column_in_doubt_ = true;
     row_in_doubt_ = true;
   }
 
@@ -357,7 +358,9 @@ class CellScanner {
     // A cell without a reference takes the next column of its row; one with a reference tells
     // where the next such cell goes, whether or not it holds a value.
     if (cell_ref_.empty()) {
-      cell_column_ = std::min(std::max(cursor_, next_column_), kMaxGridColumns + 1);
+      // Unless lost bytes since the last cell that told its column may have held cells.
+      cell_column_ =
+          column_in_doubt_ ? 0 : std::min(std::max(cursor_, next_column_), kMaxGridColumns + 1);
       next_column_ = cell_column_ + 1;
     } else {
       // The reference's column, worked out once for the value that follows.
@@ -368,6 +371,7 @@ class CellScanner {
       ref_letters_ = letters;
       ref_column_ = column;
       if (column > 0) next_column_ = column + 1;
+      if (column_in_doubt_ && column > 0 && !HoldsLostBytes(cell_ref_)) column_in_doubt_ = false;
     }
     // Nearly every cell goes straight on to its value: taken here without a turn of the loop,
     // where the window still holds room for a whole tag, as the loop would make sure.
@@ -379,7 +383,8 @@ class CellScanner {
   }
 
   void RowElement() {
-    bool numbered = false;  // the tag gave its own number, whatever came before it
+    bool numbered = false;     // the tag gave its own number, whatever came before it
+    column_in_doubt_ = false;  // its cells start again from the first column
     in_inline_ = false;
     placed_in_cell_ = false;
     cell_since_row_ = false;
@@ -417,11 +422,14 @@ class CellScanner {
     if (pos_ >= text_.size()) return;
     ++pos_;
     if (numbered) row_in_doubt_ = false;
+    // After lost bytes, which may have held rows, a row that gives no number of its own is not
+    // known to be the row after the previous one: only whole references place its cells.
+    row_unknown_ = !numbered && row_in_doubt_;
     // A row without a number is the row after the previous one.
     if (!has_r) {
       cursor_ = 1;
       next_column_ = 1;
-      if (current_row_ < kMaxGridRows) SetRow(current_row_ + 1);
+      if (!row_unknown_ && current_row_ < kMaxGridRows) SetRow(current_row_ + 1);
     }
     witness_.RowTag(numbered, current_row_);
   }
@@ -487,6 +495,9 @@ class CellScanner {
   }
 
   void ValueElement() {
+    // A value inside a string whose text lost bytes belongs to a cell whose tag they held: the
+    // string stands for this cell, and the value goes nowhere.
+    if (in_inline_ && inline_lost_) PlaceInline();
     witness_.ValueUsed();
     tag_checked_ = true;
     std::string decoded;
@@ -527,13 +538,13 @@ class CellScanner {
     }
     in_inline_ = true;
     phonetic_ = false;
+    inline_lost_ = false;
     inline_text_.clear();
   }
 
   void InlineText() {
     const std::size_t attributes = pos_;
     if (SkipTag()) return;
-    // Lost bytes in the text are the string's own, as in a value: it is taken as it stands.
     if (marked_) NoteLostBytes(text_.substr(attributes, pos_ - attributes));
     tag_checked_ = true;
     // A phonetic reading is read past, into a buffer kept for it, and left out.
@@ -541,7 +552,14 @@ class CellScanner {
       phonetic_text_.clear();
       AppendElementText(phonetic_text_);
     } else {
+      const std::size_t from = inline_text_.size();
       AppendElementText(inline_text_);
+      // Lost bytes in the text are the string's own, as in a value: it is taken as it stands.
+      // They may also have held its end and another cell's start, or another row's.
+      if (marked_ && HoldsLostBytes(std::string_view(inline_text_).substr(from))) {
+        inline_lost_ = true;
+        row_in_doubt_ = true;
+      }
     }
   }
 
@@ -584,9 +602,11 @@ class CellScanner {
   // to another row or no column). Rows and cells out of order keep their values: the format
   // allows any order, and the grid puts them in place.
   int TargetColumn() {
-    if (!cell_ref_.empty() && !InCurrentRow(cell_ref_.substr(ref_letters_)) &&
-        !TakeRowOfReference())
+    if (cell_ref_.empty()) {
+      if (row_unknown_) return 0;
+    } else if (!InCurrentRow(cell_ref_.substr(ref_letters_)) && !TakeRowOfReference()) {
       return 0;
+    }
     std::int64_t row = current_row_;
     if (row <= 0) return 0;
     witness_.Aimed(row);
@@ -612,6 +632,8 @@ class CellScanner {
     if (!platform::ParseBoundedWhole(digits, kMaxGridRows, number)) return false;
     SetRow(number);
     cursor_ = 1;
+    row_unknown_ = false;
+    row_in_doubt_ = false;
     return true;
   }
 
@@ -646,14 +668,17 @@ class CellScanner {
   int ref_column_ = 0;           // their column; 0 when they are no column title
   std::string_view cell_type_;
   bool shared_flag_ = false;
-  bool cell_lost_ = false;       // lost bytes since the cell's tag began
-  bool row_in_doubt_ = false;    // lost bytes since the last row tag that gave its number
-  bool cell_since_row_ = false;  // a cell tag since the last row tag
-  bool tag_checked_ = false;     // the tag just read was looked through for lost bytes
-  bool marked_ = false;          // the marker of lost bytes means lost bytes here
+  bool cell_lost_ = false;        // lost bytes since the cell's tag began
+  bool row_in_doubt_ = false;     // lost bytes since the last row tag that gave its number
+  bool column_in_doubt_ = false;  // lost bytes since the last row tag or cell that told its column
+  bool row_unknown_ = false;      // the current row's number is not known
+  bool cell_since_row_ = false;   // a cell tag since the last row tag
+  bool tag_checked_ = false;      // the tag just read was looked through for lost bytes
+  bool marked_ = false;           // the marker of lost bytes means lost bytes here
 
   bool in_inline_ = false;
   bool phonetic_ = false;
+  bool inline_lost_ = false;  // the inline string's text holds lost bytes
   std::string inline_text_;
   std::string phonetic_text_;
 };

@@ -183,6 +183,18 @@ const ScanCase kCases[] = {
      "43\">cd</t></is></c></row>",
      "ab\xEF\xBF\xBD"
      "cd,\r\n"},
+    {"a value inside an inline string whose text lost bytes is another cell's", "C",
+     "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ab \xEF\xBF\xBD"
+     "B1\"><v>7</v></c><c r=\"C1\"><v>8</v></c></row>",
+     "ab \xEF\xBF\xBD,,8,\r\n"},
+    {"lost bytes between cells without references: the next ones' columns are not known", "D",
+     "<row r=\"1\"><c><v>1</v></c>\xEF\xBF\xBD<c><v>3</v></c><c r=\"C1\"><v>4</v></c><c><v>5</v>"
+     "</c></row><row r=\"2\"><c><v>6</v></c></row>",
+     "1,,4,5,\r\n6,,,,\r\n"},
+    {"rows without numbers after lost bytes: only whole references place their cells", "C",
+     "<row r=\"1\"><c><v>1</v></c></row>\xEF\xBF\xBD<row><c><v>2</v></c></row><row><c r=\"B4\">"
+     "<v>3</v></c><c><v>4</v></c></row><row><c><v>5</v></c></row>",
+     "1,,,\r\n,,,\r\n,,,\r\n,3,4,\r\n5,,,\r\n"},
     // Lost bytes may have held the end of a row and the start of the next: past them, a whole
     // reference tells its cell's row, and the cells without one follow it.
     {"a row number holding lost bytes: the references tell the row", "C",

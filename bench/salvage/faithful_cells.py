@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Faithfulness of docsalv's CSV on damaged workbooks: every corpus workbook (all of the folder)
+and the salvage measurement's generated ones, damaged as salvage.py damages them inside the
+largest content part (16 bytes at a quarter, half and three quarters of its compressed data, 64
+zero bytes at half), converted with `docsalv -t`. Every field that holds no marker of lost bytes
+must be the field at the same row and column of the CSV that docsalv writes from the intact
+workbook; one that is not is a value the sheet does not hold there.
+
+Usage: faithful_cells.py [OUT_DIR] [--bin DIR] [--corpus DIR]
+Defaults as salvage.py's. Prints each wrong field (the first 20), then the fields placed and the
+wrong ones.
+"""
+
+import argparse
+import csv
+import io
+import os
+import shutil
+import subprocess
+import sys
+
+import salvage
+from corpus_path import DefaultCorpus
+
+MARKER = "\ufffd"
+DAMAGES = ["overwrite16_part25", "overwrite16_part", "overwrite16_part75", "zero64_part"]
+
+
+def Sheets(docsalv, data, folder):
+    """The CSV files docsalv -t writes for the workbook `data`, each as a list of rows."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    path = os.path.join(folder, "book.xlsx")
+    with open(path, "wb") as f:
+        f.write(data)
+    subprocess.run([docsalv, "-t", path], capture_output=True, cwd=folder, timeout=300)
+    sheets = {}
+    for name in os.listdir(folder):
+        if name.endswith(".csv"):
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                sheets[name] = list(csv.reader(io.StringIO(f.read())))
+    return sheets
+
+
+def Main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("out", nargs="?", default="/tmp/docsalv-faithful-cells")
+    parser.add_argument("--bin", default="build/salvage-release/bin")
+    parser.add_argument("--corpus", default=DefaultCorpus())
+    args = parser.parse_args()
+    out = os.path.abspath(args.out)
+    docsalv = os.path.join(os.path.abspath(args.bin), "docsalv")
+    if not os.path.exists(docsalv):
+        sys.exit("no docsalv in %s: build the release programs first" % args.bin)
+    books = []
+    for root, _, files in os.walk(args.corpus):
+        for name in sorted(files):
+            if name.endswith(".xlsx"):
+                path = os.path.join(root, name)
+                books.append((path, os.path.relpath(path, args.corpus)))
+    for path in salvage.GenerateDocuments(os.path.join(out, "generated")):
+        if path.endswith(".xlsx"):
+            books.append((path, os.path.basename(path)))
+
+    placed = wrong = 0
+    for path, label in sorted(books, key=lambda b: b[1]):
+        with open(path, "rb") as f:
+            intact = f.read()
+        reference = Sheets(docsalv, intact, os.path.join(out, "intact"))
+        for damage in DAMAGES:
+            try:
+                data = salvage.Damage(intact, damage, label + damage, "xlsx")
+            except (ValueError, IndexError):
+                continue  # no content part to damage
+            for name, rows in Sheets(docsalv, data, os.path.join(out, "damaged")).items():
+                truth = reference.get(name)
+                if truth is None:
+                    continue
+                for r, row in enumerate(rows):
+                    for c, field in enumerate(row):
+                        if not field or MARKER in field:
+                            continue
+                        placed += 1
+                        expected = truth[r][c] if r < len(truth) and c < len(truth[r]) else None
+                        if field != expected:
+                            wrong += 1
+                            if wrong <= 20:
+                                print("wrong: %s, %s, %s row %d column %d: %r, not %r"
+                                      % (label, damage, name, r + 1, c + 1, field[:40],
+                                         (expected or "")[:40]))
+    print("fields placed %d, wrong %d" % (placed, wrong))
+
+
+if __name__ == "__main__":
+    Main()

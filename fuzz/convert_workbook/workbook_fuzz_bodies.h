@@ -77,9 +77,10 @@ struct RecordedRows final : convert::IRowListener {
 
 inline RowScan ScanIntoRows(const std::string& path, const std::string& folder, int columns,
                             const convert::CsvFieldTable& fields, std::size_t stretch,
-                            std::optional<convert::SplitPoint> split) {
+                            std::optional<convert::SplitPoint> split, bool lost_bytes_marked) {
   RowScan result;
   convert::SheetStream stream(stretch);
+  stream.SetLostBytesMarked(lost_bytes_marked);
   if (stream.Open(path) != convert::SheetLoadResult::kLoaded) return result;
   convert::CsvRowStream rows(fields);
   if (!rows.Open(folder, columns)) return result;
@@ -103,7 +104,7 @@ inline RowScan ScanIntoRows(const std::string& path, const std::string& folder, 
 // CSV lines written as the part is scanned must be the grid's bytes whenever they are written,
 // and a scan in two halves, split at any row tag, must give what one scan gives.
 inline void RowsAgainstGrid(std::string_view part, int columns, const std::string& grid_csv,
-                            std::size_t seed) {
+                            std::size_t seed, bool lost_bytes_marked) {
   if (columns <= 0) return;  // such sheets always go through the grid
   const std::string folder = platform::SystemTempFolder() + "/";
   platform::PendingFile out;  // a temporary file, never given a name: removed at the end
@@ -112,7 +113,8 @@ inline void RowsAgainstGrid(std::string_view part, int columns, const std::strin
     static const convert::SharedStringTable kStrings({"", "a,b", "q\"", "\xC2\xA0,x", "l\r\nf"});
     const convert::CsvFieldTable fields(kStrings);
     const std::size_t stretch = 64 + seed % 300;
-    const RowScan one = ScanIntoRows(path, folder, columns, fields, 1 << 16, std::nullopt);
+    const RowScan one =
+        ScanIntoRows(path, folder, columns, fields, 1 << 16, std::nullopt, lost_bytes_marked);
     FUZZ_REQUIRE(!one.written || one.csv == grid_csv);
     // A row tag picked by the seed, given with its own row number and with another.
     std::size_t at = part.find("<row");
@@ -122,7 +124,8 @@ inline void RowsAgainstGrid(std::string_view part, int columns, const std::strin
       std::optional<convert::SplitPoint> point = convert::FindSplitPoint(path, at);
       if (!point || point->offset != at) point = convert::SplitPoint{at, 1};
       if (seed % 3 == 0) ++point->row;
-      const RowScan two = ScanIntoRows(path, folder, columns, fields, stretch, point);
+      const RowScan two =
+          ScanIntoRows(path, folder, columns, fields, stretch, point, lost_bytes_marked);
       FUZZ_REQUIRE(
           !two.written || !one.written ||
           (two.csv == one.csv && two.last_row == one.last_row && two.reported == one.reported));
@@ -151,26 +154,29 @@ inline void CellScan(const std::uint8_t* data, std::size_t size) {
   int columns = convert::DimensionColumns(dimension.column_letters);
   FUZZ_REQUIRE(columns >= 0 && columns <= convert::kMaxGridColumns);
   convert::DimensionRows(dimension.row_part);
-  convert::SheetGrid grid;
-  std::int64_t last =
-      convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid, nullptr);
-  convert::FinishGrid(grid, last, columns);
-  // Rows increase and stay within the count; cells increase and stay within the width.
-  std::int64_t previous_row = 0;
-  for (const convert::GridRow& row : grid.rows) {
-    FUZZ_REQUIRE(row.number > previous_row && row.number <= grid.row_count);
-    previous_row = row.number;
-    int previous_column = 0;
-    for (const convert::GridCell& cell : row.cells) {
-      FUZZ_REQUIRE(cell.column > previous_column && cell.column <= grid.column_count);
-      previous_column = cell.column;
+  // As a sound part, and as one recovered past damage, where the marker of lost bytes counts.
+  for (const bool marked : {false, true}) {
+    convert::SheetGrid grid;
+    std::int64_t last = convert::ScanSheetCells(part, convert::SheetDataStart(part), kShared, grid,
+                                                nullptr, 0, marked);
+    convert::FinishGrid(grid, last, columns);
+    // Rows increase and stay within the count; cells increase and stay within the width.
+    std::int64_t previous_row = 0;
+    for (const convert::GridRow& row : grid.rows) {
+      FUZZ_REQUIRE(row.number > previous_row && row.number <= grid.row_count);
+      previous_row = row.number;
+      int previous_column = 0;
+      for (const convert::GridCell& cell : row.cells) {
+        FUZZ_REQUIRE(cell.column > previous_column && cell.column <= grid.column_count);
+        previous_column = cell.column;
+      }
     }
-  }
-  // Keep the CSV small enough to build: its size is rows x width at least.
-  if (grid.row_count * (grid.column_count + 2) < (1 << 24)) {
-    std::string csv = convert::GridToCsv(grid);
-    FUZZ_REQUIRE(csv.size() >= static_cast<std::size_t>(grid.row_count) * 2);
-    RowsAgainstGrid(part, columns, csv, size);
+    // Keep the CSV small enough to build: its size is rows x width at least.
+    if (grid.row_count * (grid.column_count + 2) < (1 << 24)) {
+      std::string csv = convert::GridToCsv(grid);
+      FUZZ_REQUIRE(csv.size() >= static_cast<std::size_t>(grid.row_count) * 2);
+      RowsAgainstGrid(part, columns, csv, size, marked);
+    }
   }
 }
 

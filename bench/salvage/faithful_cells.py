@@ -11,19 +11,16 @@ Defaults as salvage.py's. Prints each wrong field (the first 20), then the field
 wrong ones.
 """
 
-import argparse
 import csv
 import io
 import os
 import shutil
 import subprocess
-import sys
 
+import damaged_documents
 import salvage
-from corpus_path import DefaultCorpus
 
 MARKER = "\ufffd"
-DAMAGES = ["overwrite16_part25", "overwrite16_part", "overwrite16_part75", "zero64_part"]
 
 
 def Sheets(docsalv, data, folder):
@@ -43,31 +40,16 @@ def Sheets(docsalv, data, folder):
 
 
 def Main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("out", nargs="?", default="/tmp/docsalv-faithful-cells")
-    parser.add_argument("--bin", default="build/salvage-release/bin")
-    parser.add_argument("--corpus", default=DefaultCorpus())
-    args = parser.parse_args()
-    out = os.path.abspath(args.out)
-    docsalv = os.path.join(os.path.abspath(args.bin), "docsalv")
-    if not os.path.exists(docsalv):
-        sys.exit("no docsalv in %s: build the release programs first" % args.bin)
-    books = []
-    for root, _, files in os.walk(args.corpus):
-        for name in sorted(files):
-            if name.endswith(".xlsx"):
-                path = os.path.join(root, name)
-                books.append((path, os.path.relpath(path, args.corpus)))
-    for path in salvage.GenerateDocuments(os.path.join(out, "generated")):
-        if path.endswith(".xlsx"):
-            books.append((path, os.path.basename(path)))
+    args = damaged_documents.Arguments("/tmp/docsalv-faithful-cells", "docsalv")
+    out, docsalv = args.out, args.program
+    books = damaged_documents.Documents(args.corpus, out, (".xlsx",))
 
     placed = wrong = 0
-    for path, label in sorted(books, key=lambda b: b[1]):
+    for path, label in books:
         with open(path, "rb") as f:
             intact = f.read()
         reference = Sheets(docsalv, intact, os.path.join(out, "intact"))
-        for damage in DAMAGES:
+        for damage in salvage.IN_PART:
             try:
                 data = salvage.Damage(intact, damage, label + damage, "xlsx")
             except (ValueError, IndexError):

@@ -11,18 +11,15 @@ Defaults as salvage.py's. Prints each unfaithful case, then the cases, the unfai
 the known and marker counts over all recovered parts.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
-import sys
 import zipfile
 
+import damaged_documents
 import salvage
-from corpus_path import DefaultCorpus
 
 MARKER = "\ufffd".encode("utf-8")
-DAMAGES = ["overwrite16_part25", "overwrite16_part", "overwrite16_part75", "zero64_part"]
 
 
 def FirstUnfaithful(recovered, original):
@@ -39,28 +36,14 @@ def FirstUnfaithful(recovered, original):
 
 
 def Main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("out", nargs="?", default="/tmp/docsalv-faithful")
-    parser.add_argument("--bin", default="build/salvage-release/bin")
-    parser.add_argument("--corpus", default=DefaultCorpus())
-    args = parser.parse_args()
-    out = os.path.abspath(args.out)
-    barezip = os.path.join(os.path.abspath(args.bin), "barezip")
-    if not os.path.exists(barezip):
-        sys.exit("no barezip in %s: build the release programs first" % args.bin)
-    documents = []
-    for root, _, files in os.walk(args.corpus):
-        for name in sorted(files):
-            if name.endswith((".docx", ".xlsx", ".pptx")):
-                path = os.path.join(root, name)
-                documents.append((path, os.path.relpath(path, args.corpus)))
-    for path in salvage.GenerateDocuments(os.path.join(out, "generated")):
-        documents.append((path, os.path.basename(path)))
+    args = damaged_documents.Arguments("/tmp/docsalv-faithful", "barezip")
+    out, barezip = args.out, args.program
+    documents = damaged_documents.Documents(args.corpus, out, (".docx", ".xlsx", ".pptx"))
 
     cases = unfaithful = known = markers = 0
     damaged = os.path.join(out, "damaged")
     extracted = os.path.join(out, "extracted")
-    for path, label in sorted(documents, key=lambda d: d[1]):
+    for path, label in documents:
         kind = path.rsplit(".", 1)[1]
         with open(path, "rb") as f:
             intact = f.read()
@@ -71,7 +54,7 @@ def Main():
             continue
         if not name.endswith(".xml"):
             continue
-        for damage in DAMAGES:
+        for damage in salvage.IN_PART:
             with open(damaged + "." + kind, "wb") as f:
                 f.write(salvage.Damage(intact, damage, label + damage, kind))
             shutil.rmtree(extracted, ignore_errors=True)

@@ -370,6 +370,13 @@ struct TrialOutput {
   bool copy_went_on = false;
   std::size_t copy_next = kNoCopy;
   std::uint32_t copy_distance = 0;
+  // Where such copies end, to be held to it under each gap length weighed: copies reaching across
+  // the gap read other bytes under a wrong one.
+  struct CopyEnd {
+    std::size_t next = 0;
+    std::uint32_t distance = 0;
+  };
+  std::vector<CopyEnd> copy_ends;
   static constexpr std::size_t kNoCopy = static_cast<std::size_t>(-1);
   void Weigh(TrialByte next) {
     const std::size_t at = bytes.size();
@@ -399,6 +406,7 @@ struct TrialOutput {
     if (doubted_symbols == 0 && length < kMaxMatch) {
       copy_next = bytes.size();
       copy_distance = distance;
+      if (copies_go_on) copy_ends.push_back({bytes.size(), distance});
     }
     return true;
   }
@@ -929,9 +937,20 @@ void Recovery::GuessByJoins(const Cursor& restart, const TrialOutput& trial, Gap
   const double rate = static_cast<double>(known_end_) / static_cast<double>(skip_from_);
   const double likely = kGapFloor + kGapRateSlack * rate * static_cast<double>(skipped);
   const auto longest = static_cast<std::uint32_t>(std::min<double>(kNoGuess, likely));
-  const ContentJudge judge = [this](std::span<const std::uint8_t> bytes,
-                                    std::span<const std::uint8_t> unknown) {
-    return ContentReach(bytes, unknown);
+  const ContentJudge judge = [this, &trial](std::span<const std::uint8_t> bytes,
+                                            std::span<const std::uint8_t> unknown) {
+    std::size_t reach = ContentReach(bytes, unknown);
+    // Under a wrong length a copy within the trial may read on where its encoder stopped.
+    for (const TrialOutput::CopyEnd& end : trial.copy_ends) {
+      if (end.next >= reach || end.next >= bytes.size()) break;
+      if (end.distance > end.next) continue;
+      const std::size_t from = end.next - end.distance;
+      if (unknown[end.next] == 0 && unknown[from] == 0 && bytes[end.next] == bytes[from]) {
+        reach = end.next;
+        break;
+      }
+    }
+    return reach;
   };
   guess = GuessGapLength(KnownBytes(), KnownFlags(), Sequences(), trial.masked, trial.doubted,
                          kNoGuess, judge);
@@ -1137,6 +1156,7 @@ bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t&
   trial.copies_go_on = copies_held_ >= kCopiesShowingEncoder && !encoder_cuts_copies_;
   trial.copy_went_on = false;
   trial.copy_next = TrialOutput::kNoCopy;
+  trial.copy_ends.clear();
   Cursor cursor = start;
   ContentCheck& check = trial_check_;
   check.Lose();
@@ -1151,7 +1171,11 @@ bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t&
     const Step step = DecodeStep(bits_, cursor, trial, scratch_);
     if (trial.doubted_symbols > 0 && --trial.doubted_symbols == 0)
       trial.doubted = trial.bytes.size();
-    if (step == Step::kBlockEnd || step == Step::kStreamEnd) trial.copy_next = TrialOutput::kNoCopy;
+    if (step == Step::kBlockEnd || step == Step::kStreamEnd) {
+      trial.copy_next = TrialOutput::kNoCopy;
+      if (!trial.copy_ends.empty() && trial.copy_ends.back().next == trial.bytes.size())
+        trial.copy_ends.pop_back();
+    }
     if (trial.copy_went_on) return false;
     if (step == Step::kFault) {
       if (bits_.size() - cursor.bit >= 64) return false;

@@ -365,27 +365,27 @@ struct TrialOutput {
   std::size_t doubted = 0;  // how many of the first bytes are masked
   int doubted_symbols = 0;
   // Held to encoders that take copies as far as they go (the stream showed its encoder does):
-  // past the doubted symbols, a copy whose next byte matches at its distance too.
+  // past the doubted symbols, where copies end, so that one whose next byte matches at its
+  // distance too is seen, in the trial as decoded and under each gap length weighed (copies
+  // reaching across the gap read other bytes under a wrong one). A block's end drops the copy
+  // just before it: a flush may have cut it short.
   bool copies_go_on = false;
-  bool copy_went_on = false;
-  std::size_t copy_next = kNoCopy;
-  std::uint32_t copy_distance = 0;
-  // Where such copies end, to be held to it under each gap length weighed: copies reaching across
-  // the gap read other bytes under a wrong one.
   struct CopyEnd {
     std::size_t next = 0;
     std::uint32_t distance = 0;
   };
   std::vector<CopyEnd> copy_ends;
-  static constexpr std::size_t kNoCopy = static_cast<std::size_t>(-1);
-  void Weigh(TrialByte next) {
-    const std::size_t at = bytes.size();
-    copy_next = kNoCopy;
-    if (!copies_go_on || next < 0 || copy_distance > at) return;
-    if (bytes[at - copy_distance] == next) copy_went_on = true;
+  // Whether a copy ended since `checked` (of copy_ends) reads on, now that the byte after it came.
+  bool CopyWentOn(std::size_t& checked) const {
+    for (; checked < copy_ends.size() && copy_ends[checked].next < bytes.size(); ++checked) {
+      const CopyEnd& end = copy_ends[checked];
+      if (end.distance > end.next) continue;
+      const TrialByte next = bytes[end.next];
+      if (next >= 0 && bytes[end.next - end.distance] == next) return true;
+    }
+    return false;
   }
   void Literal(std::uint8_t byte) {
-    if (bytes.size() == copy_next) Weigh(byte);
     bytes.push_back(byte);
     masked.push_back(doubted_symbols > 0 ? kDoubted : byte);
   }
@@ -393,8 +393,6 @@ struct TrialOutput {
     for (std::uint32_t i = 0; i < n; ++i) Literal(data[i]);
   }
   bool Copy(std::uint32_t length, std::uint32_t distance) {
-    if (bytes.size() == copy_next)
-      Weigh(distance <= bytes.size() ? bytes[bytes.size() - distance] : -1);
     for (std::uint32_t k = 0; k < length; ++k) {
       const std::size_t at = bytes.size();
       const TrialByte from_gap = TrialFromGap(distance - static_cast<std::uint32_t>(at));
@@ -403,11 +401,8 @@ struct TrialOutput {
                        : distance <= at    ? masked[at - distance]
                                            : from_gap);
     }
-    if (doubted_symbols == 0 && length < kMaxMatch) {
-      copy_next = bytes.size();
-      copy_distance = distance;
-      if (copies_go_on) copy_ends.push_back({bytes.size(), distance});
-    }
+    if (copies_go_on && doubted_symbols == 0 && length < kMaxMatch)
+      copy_ends.push_back({bytes.size(), distance});
     return true;
   }
   // Reaches back further than any gap: unknown under every length.
@@ -1154,9 +1149,8 @@ bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t&
   trial.doubted = 0;
   trial.doubted_symbols = kDoubtedAfterRestart;
   trial.copies_go_on = copies_held_ >= kCopiesShowingEncoder && !encoder_cuts_copies_;
-  trial.copy_went_on = false;
-  trial.copy_next = TrialOutput::kNoCopy;
   trial.copy_ends.clear();
+  std::size_t ends_checked = 0;
   Cursor cursor = start;
   ContentCheck& check = trial_check_;
   check.Lose();
@@ -1171,12 +1165,10 @@ bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t&
     const Step step = DecodeStep(bits_, cursor, trial, scratch_);
     if (trial.doubted_symbols > 0 && --trial.doubted_symbols == 0)
       trial.doubted = trial.bytes.size();
-    if (step == Step::kBlockEnd || step == Step::kStreamEnd) {
-      trial.copy_next = TrialOutput::kNoCopy;
-      if (!trial.copy_ends.empty() && trial.copy_ends.back().next == trial.bytes.size())
-        trial.copy_ends.pop_back();
-    }
-    if (trial.copy_went_on) return false;
+    if ((step == Step::kBlockEnd || step == Step::kStreamEnd) && !trial.copy_ends.empty() &&
+        trial.copy_ends.back().next == trial.bytes.size())
+      trial.copy_ends.pop_back();
+    if (trial.CopyWentOn(ends_checked)) return false;
     if (step == Step::kFault) {
       if (bits_.size() - cursor.bit >= 64) return false;
       ended = true;  // cut off: judged on what came before

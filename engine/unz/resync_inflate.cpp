@@ -1,6 +1,5 @@
-// A careful deflate decoder of its own (canonical codes read through one table look, every bit
-// position known), since a restart needs what the usual decoders hide: the bit where each symbol
-// began, and decoding from any bit with a given block's codes.
+// A careful deflate decoder (deflate_steps.h), since a restart needs what the usual decoders hide:
+// the bit where each symbol began, and decoding from any bit with a given block's codes.
 #include "engine/unz/resync_inflate.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <optional>
 
 #include "engine/unz/content_check.h"
+#include "engine/unz/deflate_steps.h"
 #include "engine/unz/gap_guess.h"
 #include "engine/unz/markup_fill.h"
 #include "engine/unz/whole_inflate.h"
@@ -17,9 +17,17 @@
 namespace unz {
 namespace {
 
-constexpr int kMaxBits = 15;
-constexpr std::uint32_t kWindow = 32768;
-constexpr std::uint32_t kMaxMatch = 258;
+using deflate::Bits;
+using deflate::Codes;
+using deflate::Cursor;
+using deflate::DecodeStep;
+using deflate::kMaxMatch;
+using deflate::kStoredPiece;
+using deflate::kWindow;
+using deflate::NoOutput;
+using deflate::ReadHeader;
+using deflate::Step;
+
 // A gap this long hides every byte a reference can reach: the length when no guess holds.
 constexpr std::uint32_t kNoGuess = kWindow;
 // Output bytes before the point where decoding was seen to go astray that are doubted too: stray
@@ -83,9 +91,6 @@ constexpr std::uint32_t kCopiesShowingEncoder = 16;
 // Symbols tried over the whole stream, per input byte: keeps the search linear on any input.
 constexpr std::int64_t kBudgetPerByte = 16;
 constexpr std::size_t kRing = 16384;
-// Stored bytes are handed out in pieces this small, so that a piece that goes astray is skipped
-// without much around it.
-constexpr std::uint64_t kStoredPiece = 64;
 constexpr int kStoredRetries = 256;
 // A run of at least this many zero bytes (or ones) within this many bytes of where decoding went
 // astray is taken as the damage itself.
@@ -95,265 +100,6 @@ constexpr std::size_t kFillNear = 64;
 constexpr std::size_t kFillBack = 1024;
 // The first output bytes that tell the content's kind.
 constexpr std::size_t kKindBytes = 256;
-
-constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                           15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                           67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::uint16_t kDistBase[30] = {
-    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                               11, 4,  12, 3, 13, 2, 14, 1, 15};
-
-class Bits {
- public:
-  explicit Bits(std::span<const std::uint8_t> data)
-      : data_(data), size_(std::uint64_t{data.size()} * 8) {}
-  std::uint64_t size() const { return size_; }
-  const std::uint8_t* data() const { return data_.data(); }
-  // The 32 bits from `at`, zeros past the end.
-  std::uint32_t Peek(std::uint64_t at) const {
-    const std::size_t byte = static_cast<std::size_t>(at >> 3);
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < 5 && byte + i < data_.size(); ++i)
-      word |= std::uint64_t{data_[byte + i]} << (8 * i);
-    return static_cast<std::uint32_t>(word >> (at & 7));
-  }
-  bool Take(std::uint64_t& at, int count, std::uint32_t& value) const {
-    if (at + static_cast<std::uint64_t>(count) > size_) return false;
-    value = Peek(at) & ((std::uint32_t{1} << count) - 1);
-    at += static_cast<std::uint64_t>(count);
-    return true;
-  }
-
- private:
-  std::span<const std::uint8_t> data_;
-  std::uint64_t size_;
-};
-
-struct Code {
-  std::vector<std::uint16_t> table;  // symbol | length << 9, by the next `bits` bits; 0: no code
-  int bits = 1;
-};
-
-// Which incomplete sets of lengths a code may have: none; a single one-bit code, as encoders
-// write for a block with one distance; or any, for the fixed distance code.
-enum class Incomplete { kRefused, kSingleCode, kAllowed };
-
-// False for an over-subscribed set of lengths, and for an incomplete one that is not allowed.
-bool Build(const std::uint8_t* lengths, int n, Code& code, Incomplete incomplete) {
-  int count[kMaxBits + 1] = {};
-  for (int i = 0; i < n; ++i) ++count[lengths[i]];
-  count[0] = 0;
-  int left = 1;
-  int longest = 0;
-  for (int len = 1; len <= kMaxBits; ++len) {
-    left = (left << 1) - count[len];
-    if (left < 0) return false;
-    if (count[len] > 0) longest = len;
-  }
-  if (longest == 0) {  // no codes: every look is a fault
-    code.bits = 1;
-    code.table.assign(2, 0);
-    return true;
-  }
-  if (left > 0 && incomplete != Incomplete::kAllowed &&
-      !(incomplete == Incomplete::kSingleCode && longest == 1))
-    return false;
-  code.bits = longest;
-  code.table.assign(std::size_t{1} << longest, 0);
-  int next[kMaxBits + 2] = {};
-  for (int len = 1, value = 0; len <= kMaxBits; ++len) {
-    value = (value + count[len - 1]) << 1;
-    next[len] = value;
-  }
-  for (int symbol = 0; symbol < n; ++symbol) {
-    const int len = lengths[symbol];
-    if (len == 0) continue;
-    const std::uint32_t value = static_cast<std::uint32_t>(next[len]++);
-    std::uint32_t reversed = 0;
-    for (int b = 0; b < len; ++b) reversed |= ((value >> b) & 1) << (len - 1 - b);
-    for (std::size_t k = reversed; k < code.table.size(); k += std::size_t{1} << len)
-      code.table[k] = static_cast<std::uint16_t>(symbol | len << 9);
-  }
-  return true;
-}
-
-struct Codes {
-  Code literal;
-  Code distance;
-};
-
-const Codes& FixedCodes() {
-  static const Codes fixed = [] {
-    Codes codes;
-    std::uint8_t lengths[288];
-    std::fill(lengths, lengths + 144, 8);
-    std::fill(lengths + 144, lengths + 256, 9);
-    std::fill(lengths + 256, lengths + 280, 7);
-    std::fill(lengths + 280, lengths + 288, 8);
-    Build(lengths, 288, codes.literal, Incomplete::kRefused);
-    std::fill(lengths, lengths + 30, 5);
-    Build(lengths, 30, codes.distance, Incomplete::kAllowed);
-    return codes;
-  }();
-  return fixed;
-}
-
-int DecodeSymbol(const Code& code, const Bits& bits, std::uint64_t& at) {
-  const std::uint16_t entry = code.table[bits.Peek(at) & ((1u << code.bits) - 1)];
-  const int len = entry >> 9;
-  if (len == 0 || at + static_cast<std::uint64_t>(len) > bits.size()) return -1;
-  at += static_cast<std::uint64_t>(len);
-  return entry & 511;
-}
-
-// Where decoding stands: before a block's header, inside a stored block, or inside a coded one
-// with its codes.
-struct Cursor {
-  enum class In : std::uint8_t { kHeader, kStored, kCoded };
-  std::uint64_t bit = 0;
-  In in = In::kHeader;
-  bool final = false;
-  std::uint32_t stored_left = 0;
-  std::shared_ptr<const Codes> codes;
-};
-
-bool ReadDynamicCodes(const Bits& bits, std::uint64_t& at, Codes& codes) {
-  std::uint32_t hlit, hdist, hclen;
-  if (!bits.Take(at, 5, hlit) || !bits.Take(at, 5, hdist) || !bits.Take(at, 4, hclen)) return false;
-  const int literals = static_cast<int>(hlit) + 257;
-  const int distances = static_cast<int>(hdist) + 1;
-  if (literals > 286 || distances > 30) return false;
-  std::uint8_t lengths[320] = {};
-  for (std::uint32_t i = 0; i < hclen + 4; ++i) {
-    std::uint32_t len;
-    if (!bits.Take(at, 3, len)) return false;
-    lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(len);
-  }
-  Code length_code;
-  if (!Build(lengths, 19, length_code, Incomplete::kRefused)) return false;
-  std::fill(lengths, lengths + 19, 0);
-  int index = 0;
-  while (index < literals + distances) {
-    const int symbol = DecodeSymbol(length_code, bits, at);
-    if (symbol < 0) return false;
-    if (symbol < 16) {
-      lengths[index++] = static_cast<std::uint8_t>(symbol);
-      continue;
-    }
-    std::uint32_t times;
-    std::uint8_t value = 0;
-    if (symbol == 16) {
-      if (index == 0 || !bits.Take(at, 2, times)) return false;
-      value = lengths[index - 1];
-      times += 3;
-    } else if (symbol == 17) {
-      if (!bits.Take(at, 3, times)) return false;
-      times += 3;
-    } else {
-      if (!bits.Take(at, 7, times)) return false;
-      times += 11;
-    }
-    if (index + static_cast<int>(times) > literals + distances) return false;
-    std::fill(lengths + index, lengths + index + times, value);
-    index += static_cast<int>(times);
-  }
-  if (lengths[256] == 0) return false;  // a block must be able to end
-  return Build(lengths, literals, codes.literal, Incomplete::kSingleCode) &&
-         Build(lengths + literals, distances, codes.distance, Incomplete::kSingleCode);
-}
-
-// Reads the block header at the cursor; false when none can start there. A dynamic block's codes
-// are read into `scratch` and kept only when they are sound: the search tries headers at every
-// bit.
-bool ReadHeader(const Bits& bits, Cursor& cursor, Codes& scratch) {
-  std::uint32_t head;
-  if (!bits.Take(cursor.bit, 3, head)) return false;
-  cursor.final = (head & 1) != 0;
-  switch (head >> 1) {
-    case 0: {
-      cursor.bit = (cursor.bit + 7) & ~std::uint64_t{7};
-      std::uint32_t len, nlen;
-      if (!bits.Take(cursor.bit, 16, len) || !bits.Take(cursor.bit, 16, nlen)) return false;
-      if ((len ^ 0xFFFFu) != nlen) return false;
-      cursor.stored_left = len;
-      cursor.in = Cursor::In::kStored;
-      return true;
-    }
-    case 1:
-      cursor.codes = std::shared_ptr<const Codes>(&FixedCodes(), [](const Codes*) {});
-      cursor.in = Cursor::In::kCoded;
-      return true;
-    case 2: {
-      if (!ReadDynamicCodes(bits, cursor.bit, scratch)) return false;
-      cursor.codes = std::make_shared<const Codes>(scratch);
-      cursor.in = Cursor::In::kCoded;
-      return true;
-    }
-    default:
-      return false;
-  }
-}
-
-enum class Step { kSymbol, kBlockEnd, kStreamEnd, kFault };
-
-// One step: a header, a symbol, or a piece of a stored block. The emitter takes literal bytes
-// and copies; a copy it refuses is a fault.
-template <class Emit>
-Step DecodeStep(const Bits& bits, Cursor& cursor, Emit& emit, Codes& scratch) {
-  switch (cursor.in) {
-    case Cursor::In::kHeader:
-      return ReadHeader(bits, cursor, scratch) ? Step::kSymbol : Step::kFault;
-    case Cursor::In::kStored: {
-      if (cursor.stored_left == 0) {
-        cursor.in = Cursor::In::kHeader;
-        return cursor.final ? Step::kStreamEnd : Step::kBlockEnd;
-      }
-      const std::uint64_t have = (bits.size() - cursor.bit) / 8;
-      const std::uint32_t n = static_cast<std::uint32_t>(
-          std::min<std::uint64_t>({cursor.stored_left, have, kStoredPiece}));
-      if (n == 0) return Step::kFault;
-      emit.Bytes(bits.data() + cursor.bit / 8, n);
-      cursor.bit += std::uint64_t{n} * 8;
-      cursor.stored_left -= n;
-      return Step::kSymbol;
-    }
-    case Cursor::In::kCoded: {
-      const int symbol = DecodeSymbol(cursor.codes->literal, bits, cursor.bit);
-      if (symbol < 0) return Step::kFault;
-      if (symbol < 256) {
-        emit.Literal(static_cast<std::uint8_t>(symbol));
-        return Step::kSymbol;
-      }
-      if (symbol == 256) {
-        cursor.in = Cursor::In::kHeader;
-        return cursor.final ? Step::kStreamEnd : Step::kBlockEnd;
-      }
-      if (symbol > 285) return Step::kFault;
-      std::uint32_t extra;
-      if (!bits.Take(cursor.bit, kLengthExtra[symbol - 257], extra)) return Step::kFault;
-      const std::uint32_t length = kLengthBase[symbol - 257] + extra;
-      const int code = DecodeSymbol(cursor.codes->distance, bits, cursor.bit);
-      if (code < 0 || code >= 30) return Step::kFault;
-      if (!bits.Take(cursor.bit, kDistExtra[code], extra)) return Step::kFault;
-      if (!emit.Copy(length, kDistBase[code] + extra)) return Step::kFault;
-      return Step::kSymbol;
-    }
-  }
-  return Step::kFault;
-}
-
-// Takes nothing: for following a path through the codes alone.
-struct NoOutput {
-  void Literal(std::uint8_t) {}
-  void Bytes(const std::uint8_t*, std::uint32_t) {}
-  bool Copy(std::uint32_t, std::uint32_t) { return true; }
-};
 
 // The bytes after a restart, with copies from before it kept as distances back (gap_guess.h).
 struct TrialOutput {

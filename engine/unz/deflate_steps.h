@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -42,8 +43,14 @@ class Bits {
   std::uint32_t Peek(std::uint64_t at) const {
     const std::size_t byte = static_cast<std::size_t>(at >> 3);
     std::uint64_t word = 0;
-    for (std::size_t i = 0; i < 5 && byte + i < data_.size(); ++i)
-      word |= std::uint64_t{data_[byte + i]} << (8 * i);
+    if (byte + 8 <= data_.size()) {
+      std::uint8_t eight[8];
+      std::memcpy(eight, data_.data() + byte, 8);
+      for (std::size_t i = 0; i < 5; ++i) word |= std::uint64_t{eight[i]} << (8 * i);
+    } else {
+      for (std::size_t i = 0; i < 5 && byte + i < data_.size(); ++i)
+        word |= std::uint64_t{data_[byte + i]} << (8 * i);
+    }
     return static_cast<std::uint32_t>(word >> (at & 7));
   }
   bool Take(std::uint64_t& at, int count, std::uint32_t& value) const {

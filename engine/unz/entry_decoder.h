@@ -55,6 +55,10 @@ struct DecodeResult {
   std::uint32_t gaps = 0;
   std::uint64_t gap_offset = 0;
   std::uint64_t skipped = 0;
+  // A single flipped bit was found and put back, and the content is whole: the bit's place in the
+  // data (byte mended_bit / 8, bit mended_bit % 8).
+  bool mended = false;
+  std::uint64_t mended_bit = 0;
 };
 
 // A reusable block of bytes that grows without clearing: every use fills what it asks for.

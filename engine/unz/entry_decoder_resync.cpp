@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/unz/bit_repair.h"
 #include "engine/unz/entry_decoder.h"
 #include "engine/unz/resync_inflate.h"
 #include "zipformat/records.h"
@@ -43,6 +44,8 @@ void EntryDecoder::Resynchronise(const ByteSource& source, const DecodeRequest& 
       request.available > kLargestResynchronised || request.declared_size > kLargestResynchronised)
     return;
   ResyncResult recovered;
+  MendedBit mended;
+  bool whole = false;
   try {
     std::vector<std::uint8_t> data(static_cast<std::size_t>(request.available));
     std::size_t have = 0;
@@ -58,13 +61,16 @@ void EntryDecoder::Resynchronise(const ByteSource& source, const DecodeRequest& 
       request.cipher->Rewind();
       request.cipher->Decrypt(data.data(), data.size());
     }
+    // Damage of one flipped bit is put back whole, for content of any kind: the records' CRC
+    // tells when the content has come back.
+    whole = request.crc_known && MendFlippedBit(data, request.declared_size, request.crc32, mended);
     std::optional<ToldContent> told;
     if (request.crc_known)
       told = ToldContent{request.declared_size, request.crc32, SizeConfirmed(source, request)};
     // Without a restart, the first pass stands only where it kept nothing that stray decoding
     // gave: it ran to the end of the data, or stopped where they were cut off.
-    if (!ResyncInflate(data, request.declared_size, recovered, told) ||
-        (recovered.gaps == 0 && !recovered.stray_dropped))
+    if (!whole && (!ResyncInflate(data, request.declared_size, recovered, told) ||
+                   (recovered.gaps == 0 && !recovered.stray_dropped)))
       return;
   } catch (const std::bad_alloc&) {
     return;  // no room to try: what the first pass gave stands
@@ -75,7 +81,9 @@ void EntryDecoder::Resynchronise(const ByteSource& source, const DecodeRequest& 
   again.gaps = recovered.gaps;
   again.gap_offset = recovered.first_gap_at;
   again.skipped = recovered.skipped;
-  const std::vector<std::uint8_t>& bytes = recovered.bytes;
+  again.mended = whole;
+  again.mended_bit = mended.bit;
+  const std::vector<std::uint8_t>& bytes = whole ? mended.content : recovered.bytes;
   for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
     const std::size_t n = std::min(kPiece, bytes.size() - at);
     if (!sink.Write(bytes.data() + at, n)) {

@@ -567,6 +567,13 @@ bool Run::ReportOutcome(const CentralEntry& e, const Placement& place, const Dec
       reporter_.Message(kErrCrc, messages::NotAuthentic(e.name));
       return true;
     case DecodeFault::kDamaged:
+      if (result.mended) {
+        reporter_.Message(
+            kErrDamaged,
+            messages::Mended(e.name, result.mended_bit / 8,
+                             static_cast<unsigned>(result.mended_bit % 8), result.written));
+        return true;
+      }
       if (result.gaps == 0) {
         reporter_.Message(kErrDamaged, messages::Damaged(e.name, result.written));
         return true;

@@ -63,6 +63,12 @@ std::string Resynchronised(std::string_view entry, std::uint64_t offset, std::ui
               " bytes skipped in ", std::to_string(gaps), gaps == 1 ? " place; " : " places; ",
               std::to_string(kept), " bytes recovered and kept, unknown stretches marked"});
 }
+std::string Mended(std::string_view entry, std::uint64_t offset, unsigned bit, std::uint64_t kept) {
+  return Cat({"error:  compressed data of ", Shown(entry), " is damaged at offset ",
+              std::to_string(offset), ": bit ", std::to_string(bit),
+              " was flipped and is put back; all ", std::to_string(kept),
+              " bytes recovered, CRC matches"});
+}
 std::string CutOff(std::string_view entry, std::uint64_t kept) {
   return Cat({"error:  data of ", Shown(entry), " is cut off; ", std::to_string(kept),
               " bytes recovered and kept"});

@@ -46,6 +46,9 @@ std::string Damaged(std::string_view entry, std::uint64_t kept);
 // the compressed data, the bytes skipped in all, and in how many places.
 std::string Resynchronised(std::string_view entry, std::uint64_t offset, std::uint64_t skipped,
                            std::uint32_t gaps, std::uint64_t kept);
+// A deflate stream damaged by one flipped bit, put back: the offset of its byte in the compressed
+// data, the bit (0 the lowest), and the bytes of the whole content.
+std::string Mended(std::string_view entry, std::uint64_t offset, unsigned bit, std::uint64_t kept);
 std::string CutOff(std::string_view entry, std::uint64_t kept);
 std::string TooLarge(std::string_view entry, std::uint64_t declared);
 std::string SizeShort(std::string_view entry, std::uint64_t declared, std::uint64_t kept);

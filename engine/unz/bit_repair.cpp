@@ -1,0 +1,619 @@
+// The stream is decoded once as it stands, keeping where its symbols began. A flipped bit shows
+// itself in one of three ways, each with its own search:
+// - decoding faults, makes more than the told size, reads on in a way the stream's encoder never
+//   writes, or gives bytes that cannot be markup where the content is: the bit lies shortly
+//   before, and each bit there is flipped in turn and the stream decoded again from the symbol
+//   that holds it;
+// - decoding runs to the end without a sign, with the size or the CRC wrong: the flip changed a
+//   few symbols (a literal, a distance, a code read out of step) and decoding fell back into
+//   step soon after. Every bit is tried, and a flip's decoding is followed only until it falls
+//   back into step with the stream's own. Where the size is off, the output must then be shifted
+//   by just that much, and those few flips are decoded to the end. Where the size is right, the
+//   CRC is linear over the bytes: the change the flip made to the bytes before that point, times
+//   a weight per byte (its place's and that of every byte copied from it, however indirectly),
+//   must sum to the CRC's difference, and only such a flip is decoded to the end.
+// A flip is taken only when its decoding gives exactly the told size and CRC.
+#include "engine/unz/bit_repair.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "engine/unz/content_check.h"
+#include "engine/unz/crc32_algebra.h"
+#include "engine/unz/deflate_steps.h"
+#include "engine/unz/whole_inflate.h"
+
+namespace unz {
+namespace {
+
+using deflate::Bits;
+using deflate::Codes;
+using deflate::Cursor;
+using deflate::DecodeStep;
+using deflate::kMaxMatch;
+using deflate::Step;
+
+// Contents up to this size keep the start of every symbol and a weight per byte (about a dozen
+// bytes of memory per content byte), for the searches of a flip that left no sign. Larger ones
+// keep the starts of their last symbols only.
+constexpr std::uint64_t kMappedLargest = std::uint64_t{16} << 20;
+constexpr std::size_t kRingMarks = 16384;
+// Bits before a sign of damage that are tried: a flipped bit shows itself within a few hundred
+// bits as a rule, within a few thousand nearly always.
+constexpr std::uint64_t kReach = 8192;
+// A sign is seen at the start of a symbol that the flipped bit may lie inside; a block header
+// that cannot be read may hold it anywhere in its longest length.
+constexpr std::uint64_t kPastSign = 48;
+constexpr std::uint64_t kLongestHeader = 3 + 14 + 19 * 3 + (286 + 30) * 7;
+// Signs that may be the content's own (a copy that went on, bytes that do not read as markup)
+// are searched at this many times at most; then decoding goes on without them.
+constexpr int kMostSoftSigns = 4;
+// As in the careful decoder: with this many copies that stop where their bytes stop matching and
+// none that does not, the stream's encoder takes copies as far as they go.
+constexpr std::uint32_t kCopiesShowingEncoder = 16;
+// How far past a sign a candidate is held to that rule, and its bytes to the content check where
+// the content is markup: beyond, its decoding runs to the end. A candidate that keeps the damage
+// goes astray where the stream did.
+constexpr std::uint64_t kHeldBits = 65536;
+// A flip's decoding that shifts the output falls back into step within this many symbols, or it
+// is not one that left no sign.
+constexpr int kRejoinSteps = 64;
+// Flips that explain the CRC, decoded whole to be sure.
+constexpr std::size_t kMostVerified = 16;
+// Steps decoded over the whole search, per data byte and beyond.
+constexpr std::int64_t kBudgetPerByte = 256;
+constexpr std::int64_t kBudgetBase = std::int64_t{1} << 24;
+// The bytes at a trial's start in which the content check finds its place in the markup.
+constexpr std::size_t kSettlingBytes = 256;
+// How far the stream's own decoding may go on past the told size: a flip that shifts the output
+// makes a little more, and the stream's end tells how much.
+constexpr std::uint64_t kPastSize = 65536;
+// The first output bytes that tell whether the content is markup.
+constexpr std::size_t kKindBytes = 256;
+
+struct Mark {
+  std::uint64_t bit = 0;
+  std::uint32_t out = 0;
+  std::uint32_t block = 0;  // serial of the block it lies in
+  std::uint32_t stored_left = 0;
+  Cursor::In in = Cursor::In::kHeader;
+};
+
+struct BlockStart {
+  std::uint64_t bit = 0;
+  std::uint64_t codes_end = 0;  // the first bit after its header
+  bool final = false;
+};
+
+// Copies end where their bytes stop matching, in streams whose encoder shows it does so: a copy
+// whose next byte matches at its distance too was read by stray decoding.
+class CopyEnds {
+ public:
+  bool Held() const { return held_ >= kCopiesShowingEncoder && !cuts_; }
+  void Ended(std::size_t next, std::uint32_t distance, std::uint64_t bit) {
+    last_ = Last{next, distance, bit};
+  }
+  void BlockEnded() { last_.reset(); }
+  // The distance of the copy that ended just before `at`, if one did.
+  std::optional<std::uint32_t> Pending(std::size_t at) const {
+    if (!last_ || last_->next != at) return std::nullopt;
+    return last_->distance;
+  }
+  // The byte after that copy came, and `earlier` is the byte the copy would have taken next: the
+  // bit where the copy began when it could have gone on, once the stream has shown its encoder.
+  std::optional<std::uint64_t> Next(std::uint8_t byte, std::uint8_t earlier) {
+    const Last copy = *last_;
+    last_.reset();
+    if (cuts_ || byte != earlier) {
+      ++held_;
+      return std::nullopt;
+    }
+    if (held_ < kCopiesShowingEncoder) {
+      cuts_ = true;
+      return std::nullopt;
+    }
+    return copy.bit;
+  }
+
+ private:
+  struct Last {
+    std::size_t next = 0;
+    std::uint32_t distance = 0;
+    std::uint64_t bit = 0;
+  };
+  std::optional<Last> last_;
+  std::uint32_t held_ = 0;
+  bool cuts_ = false;
+};
+
+// A candidate's decoding: its bytes from `start` on, reading the stream's own output before.
+struct Trial {
+  const std::vector<std::uint8_t>& before;
+  std::size_t start;
+  std::vector<std::uint8_t>& out;
+  std::uint64_t room;  // bytes the told size leaves past `start`
+  CopyEnds ends;
+  bool held;
+  bool over = false;
+  bool went_on = false;
+  std::uint64_t step_bit = 0;
+
+  std::size_t Size() const { return start + out.size(); }
+  std::uint8_t At(std::size_t at) const { return at < start ? before[at] : out[at - start]; }
+  void Push(std::uint8_t byte) {
+    if (out.size() >= room) {
+      over = true;
+      return;
+    }
+    if (const auto d = ends.Pending(Size()); d && held)
+      went_on |= ends.Next(byte, At(Size() - *d)).has_value();
+    out.push_back(byte);
+  }
+  void Literal(std::uint8_t byte) { Push(byte); }
+  void Bytes(const std::uint8_t* data, std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) Push(data[i]);
+  }
+  bool Copy(std::uint32_t length, std::uint32_t distance) {
+    const std::size_t at = Size();
+    if (distance > at) return false;
+    for (std::uint32_t k = 0; k < length && !over; ++k) Push(At(at + k - distance));
+    if (length < kMaxMatch) ends.Ended(at + length, distance, step_bit);
+    return true;
+  }
+};
+
+class FlipSearch {
+ public:
+  FlipSearch(std::span<std::uint8_t> data, std::uint64_t size, std::uint32_t crc)
+      : data_(data),
+        bits_(data),
+        size_(size),
+        crc_(crc),
+        mapped_(size <= kMappedLargest),
+        budget_(kBudgetBase + static_cast<std::int64_t>(data.size()) * kBudgetPerByte) {}
+
+  bool Run(MendedBit& mended);
+
+  // The output of the decoding as the stream stands.
+  void Literal(std::uint8_t byte) { Push(byte, 0); }
+  void Bytes(const std::uint8_t* data, std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) Push(data[i], 0);
+  }
+  bool Copy(std::uint32_t length, std::uint32_t distance) {
+    const std::size_t at = out_.size();
+    if (distance > at) return false;
+    for (std::uint32_t k = 0; k < length && !over_; ++k)
+      Push(out_[at + k - distance], static_cast<std::uint16_t>(distance));
+    if (length < kMaxMatch) copy_ends_.Ended(at + length, distance, step_bit_);
+    return true;
+  }
+
+ private:
+  enum class Sign { kEnd, kFault, kSoft, kSpent };
+  // How a candidate's decoding may end short of the end.
+  enum class Until { kEnd, kRejoin };
+
+  void Push(std::uint8_t byte, std::uint16_t distance) {
+    if (out_.size() >= size_ + kPastSize) {
+      over_ = true;
+      return;
+    }
+    if (const auto d = copy_ends_.Pending(out_.size())) {
+      const auto went_on = copy_ends_.Next(byte, out_[out_.size() - *d]);
+      if (went_on && watching_ && !soft_) soft_ = *went_on;
+    }
+    out_.push_back(byte);
+    if (mapped_) distances_.push_back(distance);
+  }
+  Sign DecodeOn();
+  void CheckContent();
+  void Record(const Mark& mark);
+  const Mark& MarkAt(std::uint64_t index) const {
+    return marks_[mapped_ ? index : index % kRingMarks];
+  }
+  std::uint64_t FirstMark() const {
+    return mapped_ || marks_count_ <= kRingMarks ? 0 : marks_count_ - kRingMarks;
+  }
+  std::optional<std::uint64_t> MarkIndexAtOrBefore(std::uint64_t bit) const;
+  bool CursorAt(const Mark& mark, Cursor& cursor);
+  // Tries the bits shortly before a sign and after it, then those of the header of the block it
+  // lies in.
+  bool SearchNear(std::uint64_t sign, bool hard, bool in_header, bool held, MendedBit& mended);
+  bool SearchRange(std::uint64_t first, std::uint64_t last, bool hard, bool held,
+                   std::uint64_t sign, MendedBit& mended);
+  bool SearchInStep(MendedBit& mended);
+  // Whether a flip is worth decoding in full, told by counting its output alone, as most are
+  // not. Past a hard `fault` of the stream's own decoding, it must get there without a fault and
+  // not fall back into step with the stream before it (which would then meet the same fault);
+  // without one, it must fall back into step with the output shifted by just `shift`, or run
+  // past where the stream's own decoding ended.
+  bool Promising(std::uint64_t flip, std::uint64_t from, std::optional<std::uint64_t> fault,
+                 std::int64_t shift);
+  // At a flip's falling back into step with the output in place: whether its bytes from `start`
+  // on, in place of the stream's own, make the CRC's difference.
+  bool ExplainsCrc(std::size_t start);
+  // Back in step at mark `from`, the trial's output to the end is the stream's own symbols from
+  // there on, copies reading the trial's bytes: made from the stream's output and its copies'
+  // distances, without decoding. False when it would pass the told size.
+  bool Replay(std::uint64_t from, Trial& trial);
+  // Decodes with `flip` put back from mark `from` on; true when that gives exactly the told
+  // content. Held, a copy that goes on matching within reach of `sign` ends the try; with
+  // kRejoin, so does falling back into step with the stream's own decoding unless the output is
+  // then shifted by `shift`.
+  bool Try(std::uint64_t flip, std::uint64_t from, bool held, std::uint64_t sign, Until until,
+           std::int64_t shift, MendedBit& mended);
+
+  std::span<std::uint8_t> data_;
+  Bits bits_;
+  std::uint64_t size_;
+  std::uint32_t crc_;
+  bool mapped_;
+  std::int64_t budget_;
+  Cursor cursor_;
+  Codes scratch_;
+  std::vector<std::uint8_t> out_;
+  std::vector<std::uint16_t> distances_;  // per output byte, the distance it was copied from
+  bool over_ = false;                     // output went well past the told size
+  CopyEnds copy_ends_;
+  bool watching_ = true;  // whether soft signs are still taken
+  int soft_signs_ = 0;
+  std::optional<std::uint64_t> soft_;  // where the latest soft sign was seen
+  std::uint64_t step_bit_ = 0;
+  bool in_header_ = false;  // the step decoded last began a block's header
+  bool markup_ = false;
+  std::size_t checked_ = 0;  // output bytes the content check has seen
+  ContentCheck check_;
+  ContentCheck trial_check_;  // a candidate's, its memory kept
+  std::vector<Mark> marks_;
+  std::uint64_t marks_count_ = 0;
+  std::deque<BlockStart> blocks_;
+  std::uint32_t first_block_ = 1;  // the serial of blocks_.front()
+  std::uint32_t serial_ = 0;
+  std::uint32_t cached_block_ = 0;  // whose codes `cached_` holds, 0 for none
+  std::shared_ptr<const Codes> cached_;
+  std::vector<std::uint8_t> trial_;
+  // Where the size is right: each byte's weight in the CRC, and the difference to explain.
+  std::vector<std::uint32_t> weights_;
+  std::uint32_t crc_difference_ = 0;
+  std::unique_ptr<const crc32_algebra::ByteChanges> changes_;
+  std::vector<std::uint32_t> within_;  // the weights of a trial's bytes, less its own copies
+};
+
+bool FlipSearch::Run(MendedBit& mended) {
+  if (size_ == 0 || data_.empty()) return false;
+  out_.reserve(static_cast<std::size_t>(size_ + kPastSize));
+  if (mapped_) distances_.reserve(static_cast<std::size_t>(size_));
+  if (!mapped_) marks_.resize(kRingMarks);
+  for (;;) {
+    const Sign sign = DecodeOn();
+    if (sign == Sign::kSpent) return false;
+    if (sign == Sign::kEnd) return SearchInStep(mended);
+    // Damage after the whole told content has nothing to mend in it.
+    if (sign == Sign::kFault && out_.size() == size_ &&
+        WholeInflater::Crc32(0, out_.data(), out_.size()) == crc_)
+      return false;
+    if (sign == Sign::kFault)
+      return SearchNear(step_bit_, true, in_header_, copy_ends_.Held(), mended);
+    if (SearchNear(*soft_, false, false, copy_ends_.Held(), mended)) return true;
+    // The sign may be the content's own after all: decoding goes on to the next.
+    soft_.reset();
+    if (++soft_signs_ == kMostSoftSigns) watching_ = false;
+  }
+}
+
+void FlipSearch::Record(const Mark& mark) {
+  if (mapped_)
+    marks_.push_back(mark);
+  else
+    marks_[marks_count_ % kRingMarks] = mark;
+  ++marks_count_;
+}
+
+// Feeds the bytes decoded since the last call to the content check, once the first bytes told
+// the content is markup.
+void FlipSearch::CheckContent() {
+  if (checked_ == 0 && out_.size() < kKindBytes) return;
+  if (checked_ == 0) markup_ = ContentCheck::LooksLikeMarkup(out_.data(), out_.size());
+  if (!markup_ || checked_ == out_.size()) {
+    checked_ = out_.size();
+    return;
+  }
+  const bool sound = check_.Accept(out_.data() + checked_, out_.size() - checked_);
+  checked_ = out_.size();
+  if (sound) return;
+  if (watching_ && !soft_) soft_ = step_bit_;
+  check_.Lose();
+}
+
+FlipSearch::Sign FlipSearch::DecodeOn() {
+  for (;;) {
+    if (--budget_ < 0) return Sign::kSpent;
+    // Only streams of a sane number of symbols are mapped: each gives at least a byte but for
+    // block headers and ends.
+    if (mapped_ && marks_count_ > 4 * size_ + 65536) return Sign::kSpent;
+    Record(Mark{cursor_.bit, static_cast<std::uint32_t>(out_.size()), serial_, cursor_.stored_left,
+                cursor_.in});
+    step_bit_ = cursor_.bit;
+    const bool header = cursor_.in == Cursor::In::kHeader;
+    in_header_ = header;
+    const std::uint64_t header_bit = cursor_.bit;
+    const Step step = DecodeStep(bits_, cursor_, *this, scratch_);
+    if (step == Step::kFault || over_) return Sign::kFault;
+    if (header) {
+      blocks_.push_back(BlockStart{header_bit, cursor_.bit, cursor_.final});
+      ++serial_;
+      const std::uint32_t oldest = MarkAt(FirstMark()).block;
+      while (!mapped_ && first_block_ < oldest) {
+        blocks_.pop_front();
+        ++first_block_;
+      }
+    }
+    // A block's end may cut a copy short: a flush ends the block at the end of the input given.
+    if (step == Step::kBlockEnd || step == Step::kStreamEnd) copy_ends_.BlockEnded();
+    if (watching_) CheckContent();
+    if (soft_) return Sign::kSoft;
+    if (step == Step::kStreamEnd) return Sign::kEnd;
+  }
+}
+
+std::optional<std::uint64_t> FlipSearch::MarkIndexAtOrBefore(std::uint64_t bit) const {
+  const std::uint64_t first = FirstMark();
+  std::uint64_t low = first;
+  std::uint64_t high = marks_count_;
+  while (low < high) {  // the first mark past `bit`
+    const std::uint64_t middle = low + (high - low) / 2;
+    if (MarkAt(middle).bit <= bit)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  if (low == first) return std::nullopt;
+  return low - 1;
+}
+
+// The state decoding was in at a mark; a block's codes are read again from its header.
+bool FlipSearch::CursorAt(const Mark& mark, Cursor& cursor) {
+  cursor = Cursor{};
+  cursor.bit = mark.bit;
+  cursor.in = mark.in;
+  cursor.stored_left = mark.stored_left;
+  if (mark.in == Cursor::In::kHeader) return true;
+  if (mark.block < first_block_ || mark.block >= first_block_ + blocks_.size()) return false;
+  const BlockStart& block = blocks_[mark.block - first_block_];
+  cursor.final = block.final;
+  if (mark.in == Cursor::In::kStored) return true;
+  if (cached_block_ != mark.block) {
+    Cursor header;
+    header.bit = block.bit;
+    if (!deflate::ReadHeader(bits_, header, scratch_) || header.in != Cursor::In::kCoded)
+      return false;
+    cached_ = header.codes;
+    cached_block_ = mark.block;
+  }
+  cursor.codes = cached_;
+  return true;
+}
+
+bool FlipSearch::SearchNear(std::uint64_t sign, bool hard, bool in_header, bool held,
+                            MendedBit& mended) {
+  const std::uint64_t first = sign > kReach ? sign - kReach : 0;
+  const std::uint64_t last = sign + (in_header ? kLongestHeader : kPastSign);
+  if (SearchRange(first, last, hard, held, sign, mended)) return true;
+  // A header read with a bit flipped may give other codes that decode for long before a sign.
+  const std::optional<std::uint64_t> mark = MarkIndexAtOrBefore(sign);
+  if (in_header || !mark || MarkAt(*mark).block < first_block_) return false;
+  const BlockStart& block = blocks_[MarkAt(*mark).block - first_block_];
+  if (block.bit >= first) return false;  // the window held it
+  return SearchRange(block.bit, std::min(block.codes_end, first) - 1, hard, held, sign, mended);
+}
+
+bool FlipSearch::SearchRange(std::uint64_t first, std::uint64_t last, bool hard, bool held,
+                             std::uint64_t sign, MendedBit& mended) {
+  last = std::min(last, bits_.size() - 1);
+  for (std::uint64_t flip = last + 1; flip-- > first && budget_ > 0;) {
+    const std::optional<std::uint64_t> from = MarkIndexAtOrBefore(flip);
+    if (!from) break;
+    if ((!hard || Promising(flip, *from, sign, 0)) &&
+        Try(flip, *from, held, sign, Until::kEnd, 0, mended))
+      return true;
+  }
+  return false;
+}
+
+bool FlipSearch::Try(std::uint64_t flip, std::uint64_t from, bool held, std::uint64_t sign,
+                     Until until, std::int64_t shift, MendedBit& mended) {
+  const Mark mark = MarkAt(from);
+  Cursor cursor;
+  if (!CursorAt(mark, cursor)) return false;
+  trial_.clear();
+  Trial trial{out_, mark.out, trial_, size_ - mark.out, copy_ends_, held};
+  // The copy pending at the mark is the stream's own, before the flip: not the trial's to judge.
+  trial.ends.BlockEnded();
+  // Falling back into step means standing where the stream's own decoding stood, in the same
+  // block: not past a header the trial read itself.
+  bool same_block = mark.in != Cursor::In::kHeader;
+  std::uint64_t next_mark = from + 1;
+  data_[flip / 8] ^= static_cast<std::uint8_t>(1u << (flip % 8));
+  bool ended = false;
+  bool checking = until == Until::kEnd && markup_;
+  std::size_t checked = 0;
+  if (checking) trial_check_.Lose();
+  for (int steps = 0; --budget_ > 0; ++steps) {
+    if (until == Until::kRejoin) {
+      if (!same_block || steps > kRejoinSteps) break;
+      while (next_mark < marks_count_ && MarkAt(next_mark).bit < cursor.bit) ++next_mark;
+      // Past where the stream's own decoding ended (early, at a last block's end the flip made),
+      // there is nothing to fall back into step with: the trial decodes to the end.
+      if (next_mark == marks_count_) until = Until::kEnd;
+      if (until == Until::kRejoin && cursor.bit > flip) {
+        const Mark& own = MarkAt(next_mark);
+        if (own.bit == cursor.bit && own.in == cursor.in && own.block == mark.block &&
+            own.stored_left == cursor.stored_left) {
+          if (static_cast<std::int64_t>(trial.Size()) - own.out != shift) break;
+          if (shift == 0 && !ExplainsCrc(mark.out)) break;
+          ended = Replay(next_mark, trial);
+          break;
+        }
+      }
+    }
+    trial.step_bit = cursor.bit;
+    if (cursor.in == Cursor::In::kHeader) same_block = false;
+    const Step step = DecodeStep(bits_, cursor, trial, scratch_);
+    if (step == Step::kFault || trial.over || trial.went_on) break;
+    if (step == Step::kBlockEnd || step == Step::kStreamEnd) trial.ends.BlockEnded();
+    if (checking) {
+      const bool sound = trial_check_.Accept(trial_.data() + checked, trial_.size() - checked);
+      checked = trial_.size();
+      // The check picks the markup up at the trial's start not knowing where in it that is (a
+      // declaration's end reads as no tag's): it settles within the first bytes.
+      if (!sound && trial_.size() > kSettlingBytes) break;
+      if (!sound) trial_check_.Lose();
+    }
+    if (cursor.bit > sign + kHeldBits) trial.held = checking = false;
+    if (step == Step::kStreamEnd) {
+      ended = until == Until::kEnd;
+      break;
+    }
+  }
+  data_[flip / 8] ^= static_cast<std::uint8_t>(1u << (flip % 8));
+  if (!ended || trial.Size() != size_) return false;
+  const std::uint32_t crc = WholeInflater::Crc32(WholeInflater::Crc32(0, out_.data(), mark.out),
+                                                 trial_.data(), trial_.size());
+  if (crc != crc_) return false;
+  mended.content.assign(out_.begin(), out_.begin() + mark.out);
+  mended.content.insert(mended.content.end(), trial_.begin(), trial_.end());
+  mended.bit = flip;
+  return true;
+}
+
+bool FlipSearch::Promising(std::uint64_t flip, std::uint64_t from,
+                           std::optional<std::uint64_t> fault, std::int64_t shift) {
+  struct Count {
+    std::uint64_t size;
+    std::uint64_t room;
+    bool over = false;
+    void Literal(std::uint8_t) { over |= ++size > room; }
+    void Bytes(const std::uint8_t*, std::uint32_t n) { over |= (size += n) > room; }
+    bool Copy(std::uint32_t length, std::uint32_t distance) {
+      if (distance > size) return false;
+      over |= (size += length) > room;
+      return true;
+    }
+  };
+  const Mark mark = MarkAt(from);
+  Cursor cursor;
+  if (!CursorAt(mark, cursor)) return false;
+  Count count{mark.out, size_};
+  std::uint64_t next_mark = from + 1;
+  // In step means standing where the stream's own decoding stood, in the same block: not past a
+  // header the trial read itself.
+  bool same_block = mark.in != Cursor::In::kHeader;
+  data_[flip / 8] ^= static_cast<std::uint8_t>(1u << (flip % 8));
+  bool promising = false;
+  for (int steps = 0; --budget_ > 0; ++steps) {
+    if (fault && cursor.bit > *fault + kPastSign) {
+      promising = true;
+      break;
+    }
+    if (!fault && steps > kRejoinSteps) break;
+    while (next_mark < marks_count_ && MarkAt(next_mark).bit < cursor.bit) ++next_mark;
+    if (next_mark == marks_count_) {  // past where the stream's own decoding ended
+      promising = true;
+      break;
+    }
+    const Mark& own = MarkAt(next_mark);
+    if (same_block && cursor.bit > flip && own.bit == cursor.bit && own.in == cursor.in &&
+        own.block == mark.block && own.stored_left == cursor.stored_left) {
+      const std::int64_t shifted = static_cast<std::int64_t>(count.size) - own.out;
+      promising = fault ? shifted != 0 : shifted == shift;
+      break;
+    }
+    if (cursor.in == Cursor::In::kHeader) {
+      if (!fault) break;
+      same_block = false;
+    }
+    const Step step = DecodeStep(bits_, cursor, count, scratch_);
+    if (step == Step::kFault || count.over) break;
+    if (step == Step::kStreamEnd) {
+      promising = true;
+      break;
+    }
+  }
+  data_[flip / 8] ^= static_cast<std::uint8_t>(1u << (flip % 8));
+  return promising;
+}
+
+// The stream decoded to its end with no sign on the way: every bit is tried, latest first, and a
+// flip's decoding is followed only until it falls back into step with the stream's own.
+bool FlipSearch::SearchInStep(MendedBit& mended) {
+  if (!mapped_) return false;
+  const std::int64_t shift =
+      static_cast<std::int64_t>(size_) - static_cast<std::int64_t>(out_.size());
+  if (shift == 0) {
+    const std::size_t n = out_.size();
+    crc_difference_ = WholeInflater::Crc32(0, out_.data(), n) ^ crc_;
+    if (crc_difference_ == 0) return false;
+    changes_ = std::make_unique<const crc32_algebra::ByteChanges>();
+    weights_.assign(n, 0);
+    std::uint32_t place = crc32_algebra::kOne;
+    for (std::size_t q = n; q-- > 0;) {
+      weights_[q] ^= place;
+      if (distances_[q] != 0) weights_[q - distances_[q]] ^= weights_[q];
+      place = crc32_algebra::TimesX8(place);
+    }
+    budget_ -= static_cast<std::int64_t>(n / 8);
+  }
+  std::optional<std::uint64_t> from = MarkIndexAtOrBefore(bits_.size());
+  for (std::uint64_t flip = bits_.size(); flip-- > 0 && from && budget_ > 0;) {
+    while (MarkAt(*from).bit > flip) {
+      if (*from == FirstMark()) return false;
+      --*from;
+    }
+    if (Promising(flip, *from, std::nullopt, shift) &&
+        Try(flip, *from, false, 0, Until::kRejoin, shift, mended))
+      return true;
+  }
+  return false;
+}
+
+bool FlipSearch::Replay(std::uint64_t from, Trial& trial) {
+  const std::size_t own = MarkAt(from).out;
+  if (trial.Size() + (out_.size() - own) != size_) return false;
+  budget_ -= static_cast<std::int64_t>((out_.size() - own) / 16);
+  for (std::size_t q = own; q < out_.size(); ++q) {
+    const std::uint16_t distance = distances_[q];
+    trial.out.push_back(distance == 0 ? out_[q] : trial.At(trial.Size() - distance));
+  }
+  return true;
+}
+
+// The bytes from `start` to the end of the trial stand in place of the stream's own. Each changed
+// byte changes itself and every byte copied from it after the trial's end, whose sum of weights
+// is its own weight less those of the bytes copied from it within the trial: those the trial
+// made itself.
+bool FlipSearch::ExplainsCrc(std::size_t start) {
+  const std::size_t end = start + trial_.size();
+  within_.assign(weights_.begin() + static_cast<std::ptrdiff_t>(start),
+                 weights_.begin() + static_cast<std::ptrdiff_t>(end));
+  for (std::size_t c = start; c < end; ++c)
+    if (distances_[c] != 0 && c - distances_[c] >= start)
+      within_[c - distances_[c] - start] ^= weights_[c];
+  std::uint32_t change = 0;
+  for (std::size_t r = start; r < end; ++r) {
+    const std::uint8_t diff = trial_[r - start] ^ out_[r];
+    if (diff != 0) change ^= changes_->Of(diff, within_[r - start]);
+  }
+  return change == crc_difference_;
+}
+
+}  // namespace
+
+bool MendFlippedBit(std::span<std::uint8_t> data, std::uint64_t size, std::uint32_t crc,
+                    MendedBit& mended) {
+  const auto search = std::make_unique<FlipSearch>(data, size, crc);
+  return search->Run(mended);
+}
+
+}  // namespace unz

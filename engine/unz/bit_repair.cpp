@@ -41,8 +41,10 @@ using deflate::Step;
 constexpr std::uint64_t kMappedLargest = std::uint64_t{16} << 20;
 constexpr std::size_t kRingMarks = 16384;
 // Bits before a sign of damage that are tried: a flipped bit shows itself within a few hundred
-// bits as a rule, within a few thousand nearly always.
+// bits as a rule, within a few thousand nearly always; in markup, whose check sees stray bytes
+// soon, within two thousand (measured over the corpus: 99 % within 1,700).
 constexpr std::uint64_t kReach = 8192;
+constexpr std::uint64_t kMarkupReach = 2048;
 // A sign is seen at the start of a symbol that the flipped bit may lie inside; a block header
 // that cannot be read may hold it anywhere in its longest length.
 constexpr std::uint64_t kPastSign = 48;
@@ -59,14 +61,20 @@ constexpr std::uint32_t kCopiesShowingEncoder = 16;
 constexpr std::uint64_t kHeldBits = 65536;
 // A flip's decoding that shifts the output falls back into step within this many symbols, or it
 // is not one that left no sign.
-constexpr int kRejoinSteps = 64;
-// Flips that explain the CRC, decoded whole to be sure.
-constexpr std::size_t kMostVerified = 16;
+constexpr int kRejoinSteps = 128;
+constexpr int kHeaderRejoinSteps = 1 << 17;
+// How far before the first soft sign a sweep of every bit looks, and the steps it may take.
+constexpr std::uint64_t kSweepReach = 65536;
+constexpr std::uint64_t kSweptWhole = std::uint64_t{1} << 18;
+constexpr std::int64_t kSweepBase = std::int64_t{1} << 23;
+constexpr std::int64_t kSweepPerByte = 16;
 // Steps decoded over the whole search, per data byte and beyond.
 constexpr std::int64_t kBudgetPerByte = 256;
 constexpr std::int64_t kBudgetBase = std::int64_t{1} << 24;
-// The bytes at a trial's start in which the content check finds its place in the markup.
-constexpr std::size_t kSettlingBytes = 256;
+// The content check's state is kept every so many output bytes, the latest few: a trial's check
+// goes on from the last one before it, so that it knows its place in the markup.
+constexpr std::size_t kCheckpointEvery = 1024;
+constexpr std::size_t kCheckpoints = 16;
 // How far the stream's own decoding may go on past the told size: a flip that shifts the output
 // makes a little more, and the stream's end tells how much.
 constexpr std::uint64_t kPastSize = 65536;
@@ -231,6 +239,19 @@ class FlipSearch {
   // past where the stream's own decoding ended.
   bool Promising(std::uint64_t flip, std::uint64_t from, std::optional<std::uint64_t> fault,
                  std::int64_t shift);
+  // Whether a trial's cursor stands where the stream's own decoding stood at mark `own`, so that
+  // all that follows decodes alike: at a block's header, or at a symbol of the block the trial
+  // began in without its having read a header of its own.
+  static bool InStep(const Mark& own, const Cursor& cursor, std::uint32_t block, bool same_block) {
+    if (own.bit != cursor.bit || own.in != cursor.in || own.stored_left != cursor.stored_left)
+      return false;
+    return cursor.in == Cursor::In::kHeader || (same_block && own.block == block);
+  }
+  // A flip in a block's header changes the codes of all the block: its trial may fall back into
+  // step only at the next block.
+  static int RejoinSteps(const Mark& from) {
+    return from.in == Cursor::In::kHeader ? kHeaderRejoinSteps : kRejoinSteps;
+  }
   // At a flip's falling back into step with the output in place: whether its bytes from `start`
   // on, in place of the stream's own, make the CRC's difference.
   bool ExplainsCrc(std::size_t start);
@@ -260,12 +281,18 @@ class FlipSearch {
   bool watching_ = true;  // whether soft signs are still taken
   int soft_signs_ = 0;
   std::optional<std::uint64_t> soft_;  // where the latest soft sign was seen
+  std::optional<std::uint64_t> first_soft_;
   std::uint64_t step_bit_ = 0;
   bool in_header_ = false;  // the step decoded last began a block's header
   bool markup_ = false;
   std::size_t checked_ = 0;  // output bytes the content check has seen
   ContentCheck check_;
   ContentCheck trial_check_;  // a candidate's, its memory kept
+  struct Checkpoint {
+    std::size_t out = 0;
+    ContentCheck check;
+  };
+  std::deque<Checkpoint> checkpoints_ = std::deque<Checkpoint>(1);  // the first, at the start
   std::vector<Mark> marks_;
   std::uint64_t marks_count_ = 0;
   std::deque<BlockStart> blocks_;
@@ -274,6 +301,11 @@ class FlipSearch {
   std::uint32_t cached_block_ = 0;  // whose codes `cached_` holds, 0 for none
   std::shared_ptr<const Codes> cached_;
   std::vector<std::uint8_t> trial_;
+  struct Tried {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+  };
+  std::vector<Tried> tried_;  // the ranges of bits searched near signs
   // Where the size is right: each byte's weight in the CRC, and the difference to explain.
   std::vector<std::uint32_t> weights_;
   std::uint32_t crc_difference_ = 0;
@@ -296,6 +328,7 @@ bool FlipSearch::Run(MendedBit& mended) {
       return false;
     if (sign == Sign::kFault)
       return SearchNear(step_bit_, true, in_header_, copy_ends_.Held(), mended);
+    if (!first_soft_) first_soft_ = soft_;
     if (SearchNear(*soft_, false, false, copy_ends_.Held(), mended)) return true;
     // The sign may be the content's own after all: decoding goes on to the next.
     soft_.reset();
@@ -322,9 +355,14 @@ void FlipSearch::CheckContent() {
   }
   const bool sound = check_.Accept(out_.data() + checked_, out_.size() - checked_);
   checked_ = out_.size();
-  if (sound) return;
-  if (watching_ && !soft_) soft_ = step_bit_;
-  check_.Lose();
+  if (!sound) {
+    if (watching_ && !soft_) soft_ = step_bit_;
+    check_.Lose();
+  }
+  if (checked_ >= checkpoints_.back().out + kCheckpointEvery) {
+    checkpoints_.push_back(Checkpoint{checked_, check_});
+    if (checkpoints_.size() > kCheckpoints) checkpoints_.pop_front();
+  }
 }
 
 FlipSearch::Sign FlipSearch::DecodeOn() {
@@ -398,7 +436,8 @@ bool FlipSearch::CursorAt(const Mark& mark, Cursor& cursor) {
 
 bool FlipSearch::SearchNear(std::uint64_t sign, bool hard, bool in_header, bool held,
                             MendedBit& mended) {
-  const std::uint64_t first = sign > kReach ? sign - kReach : 0;
+  const std::uint64_t reach = markup_ ? kMarkupReach : kReach;
+  const std::uint64_t first = sign > reach ? sign - reach : 0;
   const std::uint64_t last = sign + (in_header ? kLongestHeader : kPastSign);
   if (SearchRange(first, last, hard, held, sign, mended)) return true;
   // A header read with a bit flipped may give other codes that decode for long before a sign.
@@ -413,12 +452,23 @@ bool FlipSearch::SearchRange(std::uint64_t first, std::uint64_t last, bool hard,
                              std::uint64_t sign, MendedBit& mended) {
   last = std::min(last, bits_.size() - 1);
   for (std::uint64_t flip = last + 1; flip-- > first && budget_ > 0;) {
+    // A bit tried for an earlier sign decodes alike for this one: the signs of one damage come
+    // close together.
+    const auto tried = std::find_if(tried_.begin(), tried_.end(), [flip](const Tried& range) {
+      return range.first <= flip && flip <= range.last;
+    });
+    if (tried != tried_.end()) {
+      if (tried->first <= first) break;
+      flip = tried->first;
+      continue;
+    }
     const std::optional<std::uint64_t> from = MarkIndexAtOrBefore(flip);
     if (!from) break;
     if ((!hard || Promising(flip, *from, sign, 0)) &&
         Try(flip, *from, held, sign, Until::kEnd, 0, mended))
       return true;
   }
+  tried_.push_back(Tried{first, last});
   return false;
 }
 
@@ -431,31 +481,35 @@ bool FlipSearch::Try(std::uint64_t flip, std::uint64_t from, bool held, std::uin
   Trial trial{out_, mark.out, trial_, size_ - mark.out, copy_ends_, held};
   // The copy pending at the mark is the stream's own, before the flip: not the trial's to judge.
   trial.ends.BlockEnded();
-  // Falling back into step means standing where the stream's own decoding stood, in the same
-  // block: not past a header the trial read itself.
   bool same_block = mark.in != Cursor::In::kHeader;
+  const int most_steps = RejoinSteps(mark);
   std::uint64_t next_mark = from + 1;
   data_[flip / 8] ^= static_cast<std::uint8_t>(1u << (flip % 8));
   bool ended = false;
-  bool checking = until == Until::kEnd && markup_;
+  bool checking = false;
+  if (until == Until::kEnd && markup_) {
+    // From the last state kept before the trial's start, over the stream's own bytes to it.
+    auto checkpoint = std::find_if(checkpoints_.rbegin(), checkpoints_.rend(),
+                                   [&](const Checkpoint& c) { return c.out <= mark.out; });
+    if (checkpoint != checkpoints_.rend()) {
+      trial_check_ = checkpoint->check;
+      checking = trial_check_.Accept(out_.data() + checkpoint->out, mark.out - checkpoint->out);
+    }
+  }
   std::size_t checked = 0;
-  if (checking) trial_check_.Lose();
   for (int steps = 0; --budget_ > 0; ++steps) {
     if (until == Until::kRejoin) {
-      if (!same_block || steps > kRejoinSteps) break;
+      if (steps > most_steps) break;
       while (next_mark < marks_count_ && MarkAt(next_mark).bit < cursor.bit) ++next_mark;
       // Past where the stream's own decoding ended (early, at a last block's end the flip made),
       // there is nothing to fall back into step with: the trial decodes to the end.
       if (next_mark == marks_count_) until = Until::kEnd;
-      if (until == Until::kRejoin && cursor.bit > flip) {
-        const Mark& own = MarkAt(next_mark);
-        if (own.bit == cursor.bit && own.in == cursor.in && own.block == mark.block &&
-            own.stored_left == cursor.stored_left) {
-          if (static_cast<std::int64_t>(trial.Size()) - own.out != shift) break;
-          if (shift == 0 && !ExplainsCrc(mark.out)) break;
-          ended = Replay(next_mark, trial);
-          break;
-        }
+      if (until == Until::kRejoin && cursor.bit > flip &&
+          InStep(MarkAt(next_mark), cursor, mark.block, same_block)) {
+        if (static_cast<std::int64_t>(trial.Size()) - MarkAt(next_mark).out != shift) break;
+        if (shift == 0 && !ExplainsCrc(mark.out)) break;
+        ended = Replay(next_mark, trial);
+        break;
       }
     }
     trial.step_bit = cursor.bit;
@@ -466,14 +520,11 @@ bool FlipSearch::Try(std::uint64_t flip, std::uint64_t from, bool held, std::uin
     if (checking) {
       const bool sound = trial_check_.Accept(trial_.data() + checked, trial_.size() - checked);
       checked = trial_.size();
-      // The check picks the markup up at the trial's start not knowing where in it that is (a
-      // declaration's end reads as no tag's): it settles within the first bytes.
-      if (!sound && trial_.size() > kSettlingBytes) break;
-      if (!sound) trial_check_.Lose();
+      if (!sound) break;
     }
     if (cursor.bit > sign + kHeldBits) trial.held = checking = false;
     if (step == Step::kStreamEnd) {
-      ended = until == Until::kEnd;
+      ended = true;
       break;
     }
   }
@@ -507,33 +558,27 @@ bool FlipSearch::Promising(std::uint64_t flip, std::uint64_t from,
   if (!CursorAt(mark, cursor)) return false;
   Count count{mark.out, size_};
   std::uint64_t next_mark = from + 1;
-  // In step means standing where the stream's own decoding stood, in the same block: not past a
-  // header the trial read itself.
   bool same_block = mark.in != Cursor::In::kHeader;
   data_[flip / 8] ^= static_cast<std::uint8_t>(1u << (flip % 8));
   bool promising = false;
+  const int most_steps = RejoinSteps(mark);
   for (int steps = 0; --budget_ > 0; ++steps) {
     if (fault && cursor.bit > *fault + kPastSign) {
       promising = true;
       break;
     }
-    if (!fault && steps > kRejoinSteps) break;
+    if (!fault && steps > most_steps) break;
     while (next_mark < marks_count_ && MarkAt(next_mark).bit < cursor.bit) ++next_mark;
     if (next_mark == marks_count_) {  // past where the stream's own decoding ended
       promising = true;
       break;
     }
-    const Mark& own = MarkAt(next_mark);
-    if (same_block && cursor.bit > flip && own.bit == cursor.bit && own.in == cursor.in &&
-        own.block == mark.block && own.stored_left == cursor.stored_left) {
-      const std::int64_t shifted = static_cast<std::int64_t>(count.size) - own.out;
+    if (cursor.bit > flip && InStep(MarkAt(next_mark), cursor, mark.block, same_block)) {
+      const std::int64_t shifted = static_cast<std::int64_t>(count.size) - MarkAt(next_mark).out;
       promising = fault ? shifted != 0 : shifted == shift;
       break;
     }
-    if (cursor.in == Cursor::In::kHeader) {
-      if (!fault) break;
-      same_block = false;
-    }
+    if (cursor.in == Cursor::In::kHeader) same_block = false;
     const Step step = DecodeStep(bits_, cursor, count, scratch_);
     if (step == Step::kFault || count.over) break;
     if (step == Step::kStreamEnd) {
@@ -565,15 +610,45 @@ bool FlipSearch::SearchInStep(MendedBit& mended) {
     }
     budget_ -= static_cast<std::int64_t>(n / 8);
   }
-  std::optional<std::uint64_t> from = MarkIndexAtOrBefore(bits_.size());
-  for (std::uint64_t flip = bits_.size(); flip-- > 0 && from && budget_ > 0;) {
-    while (MarkAt(*from).bit > flip) {
-      if (*from == FirstMark()) return false;
-      --*from;
+  // Markup that went astray on the way went so after the flip, within a few kilobytes: copies
+  // across a shift read bytes that soon break it. Small streams are swept whole all the same, as
+  // a sign may be the content's own.
+  std::uint64_t last = bits_.size() - 1;
+  std::uint64_t first = 0;
+  if (first_soft_ && bits_.size() > kSweptWhole) {
+    last = std::min(last, *first_soft_ + kPastSign);
+    first = last > kSweepReach ? last - kSweepReach : 0;
+  }
+  // A sweep of every bit costs a hundred steps and more per data byte: held to a share of its own,
+  // so that damage no flip explains costs little more than decoding the entry.
+  budget_ = std::min(budget_, kSweepBase + kSweepPerByte * static_cast<std::int64_t>(data_.size()));
+  // Symbols first: a flip in a header that still reads gives the block other codes, and its trial
+  // decodes the whole block before it can fall back into step.
+  for (const bool headers : {false, true}) {
+    std::optional<std::uint64_t> from = MarkIndexAtOrBefore(last);
+    for (std::uint64_t flip = last + 1; flip-- > first && from && budget_ > 0;) {
+      while (MarkAt(*from).bit > flip) {
+        if (*from == FirstMark()) {
+          from.reset();
+          break;
+        }
+        --*from;
+      }
+      if (!from || (MarkAt(*from).in == Cursor::In::kHeader) != headers) continue;
+      // A stored byte's flip changes that byte alone: its change to the CRC is told at once.
+      const Mark& mark = MarkAt(*from);
+      if (shift == 0 && mark.in == Cursor::In::kStored && mark.stored_left > 0) {
+        const std::uint64_t byte = (flip - mark.bit) / 8;
+        if (byte < std::min<std::uint64_t>(mark.stored_left, deflate::kStoredPiece) &&
+            mark.out + byte < weights_.size() &&
+            changes_->Of(static_cast<std::uint8_t>(1u << (flip % 8)), weights_[mark.out + byte]) !=
+                crc_difference_)
+          continue;
+      }
+      if (Promising(flip, *from, std::nullopt, shift) &&
+          Try(flip, *from, false, 0, Until::kRejoin, shift, mended))
+        return true;
     }
-    if (Promising(flip, *from, std::nullopt, shift) &&
-        Try(flip, *from, false, 0, Until::kRejoin, shift, mended))
-      return true;
   }
   return false;
 }
@@ -581,7 +656,7 @@ bool FlipSearch::SearchInStep(MendedBit& mended) {
 bool FlipSearch::Replay(std::uint64_t from, Trial& trial) {
   const std::size_t own = MarkAt(from).out;
   if (trial.Size() + (out_.size() - own) != size_) return false;
-  budget_ -= static_cast<std::int64_t>((out_.size() - own) / 16);
+  budget_ -= static_cast<std::int64_t>((out_.size() - own) / 4);
   for (std::size_t q = own; q < out_.size(); ++q) {
     const std::uint16_t distance = distances_[q];
     trial.out.push_back(distance == 0 ? out_[q] : trial.At(trial.Size() - distance));

@@ -100,10 +100,11 @@ int main(int argc, char** argv) {
       stream[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
     }
   }
-  std::printf("| flips that damaged the content | mended exactly | mended otherwise | whole before "
-              "the damage | not mended | time, all | time, worst |\n|---:|---:|---:|---:|---:|---:|"
-              "---:|\n| %ld | %ld | %ld | %ld | %ld | %.2f s | %.3f s |\n",
-              damaged, exact, otherwise, whole_before, unmended, total, worst);
+  std::printf(
+      "| flips that damaged the content | mended exactly | mended otherwise | whole before "
+      "the damage | not mended | time, all | time, worst |\n|---:|---:|---:|---:|---:|---:|"
+      "---:|\n| %ld | %ld | %ld | %ld | %ld | %.2f s | %.3f s |\n",
+      damaged, exact, otherwise, whole_before, unmended, total, worst);
   std::printf("\nslowest: %s\n", worst_case.c_str());
   return otherwise == 0 ? 0 : 1;
 }

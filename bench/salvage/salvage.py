@@ -2,7 +2,7 @@
 """Salvage measurement: how much of a damaged Office document's text `docsalv -t` brings back,
 against peer programs run on the very same damaged copies. The damage: cuts, a zeroed tail, 16
 bytes overwritten in the middle of the file or inside the largest content part's data (or 64
-zeros there), and three
+zeros there, or one bit flipped), and three
 ways a central directory can lie while the data is intact (an entry count of 0, a directory offset
 that is wrong with no prefix, a compressed size that runs into the next entry).
 
@@ -37,12 +37,13 @@ A = "{http://schemas.openxmlformats.org/drawingml/2006/main}"
 S = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 
 DAMAGES = ["intact", "cut50", "cut80", "cut95", "zero_tail", "overwrite16", "overwrite16_part25",
-           "overwrite16_part", "overwrite16_part75", "zero64_part", "dir_count0", "dir_offset",
-           "dir_csize"]
+           "overwrite16_part", "overwrite16_part75", "zero64_part", "flip1_part", "dir_count0",
+           "dir_offset", "dir_csize"]
 # Bytes overwritten inside the largest content part's compressed data, at these fractions: 16
-# random ones, or 64 zeros as a lost stretch of a disk or a download leaves.
+# random ones, 64 zeros as a lost stretch of a disk or a download leaves, or one bit flipped as a
+# bad memory cell or a copy leaves.
 IN_PART = {"overwrite16_part25": 0.25, "overwrite16_part": 0.50, "overwrite16_part75": 0.75,
-           "zero64_part": 0.50}
+           "zero64_part": 0.50, "flip1_part": 0.50}
 CUTS = {"cut50": 0.50, "cut80": 0.80, "cut95": 0.95}
 TOOLS = ["docsalv", "docx2txt", "pandoc", "xlsx2csv", "openpyxl", "unzip+strip", "bsdtar+strip",
          "7zz+strip", "zip-FF+unzip"]
@@ -487,6 +488,8 @@ def Damage(data, kind, seed_text, doc_kind):
         if kind.startswith("zero64"):
             return data[:at] + bytes(64) + data[at + 64:]
         rng = random.Random(seed_text)
+        if kind.startswith("flip1"):
+            return data[:at] + bytes([data[at] ^ (1 << rng.randrange(8))]) + data[at + 1:]
         return data[:at] + bytes(rng.randrange(256) for _ in range(16)) + data[at + 16:]
     if kind.startswith("dir_"):
         damaged = bytearray(data)
@@ -846,7 +849,7 @@ def Main():
 
     lines = ["### Damage inside a content part: the words after the damage point, and words made up", "",
              "16 bytes overwritten inside the largest content part's compressed data at a quarter, half and "
-             "three quarters of it, and 64 zero bytes at half of it. \"after\": mean share of the words that lie after the damage point "
+             "three quarters of it, 64 zero bytes at half of it, and one bit flipped at half of it. \"after\": mean share of the words that lie after the damage point "
              "(the words of the part beyond what inflating the bytes before the damage gives) that the tool "
              "yields beyond those before it. \"made up\": words the tool prints that the intact document "
              "does not hold (nor the tool's own reading of the intact copy), in all documents, and the "

@@ -659,6 +659,8 @@ bool FlipSearch::Replay(std::uint64_t from, Trial& trial) {
   budget_ -= static_cast<std::int64_t>((out_.size() - own) / 4);
   for (std::size_t q = own; q < out_.size(); ++q) {
     const std::uint16_t distance = distances_[q];
+    // Shifted back, a copy may reach before the start: the flip's stream is not sound.
+    if (distance > trial.Size()) return false;
     trial.out.push_back(distance == 0 ? out_[q] : trial.At(trial.Size() - distance));
   }
   return true;

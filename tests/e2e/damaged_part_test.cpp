@@ -1,6 +1,7 @@
 // A document whose main part has a few bytes overwritten inside its compressed data: both programs
 // bring back the text after the damage, report the gap and the CRC, and make up nothing (every
-// word printed outside a marker is the document's, the paragraphs in their order).
+// word printed outside a marker is the document's, the paragraphs in their order). One flipped bit
+// is put back: the text and the part come out exactly as from the intact document.
 #include <random>
 #include <set>
 #include <sstream>
@@ -112,6 +113,35 @@ TEST_F(DamagedPart, TextAfterTheDamageComesBackAndNothingIsMadeUp) {
     from = marker + kMarker.size();
   }
   EXPECT_GT(part.size(), original.size() * 3 / 4);
+}
+
+TEST_F(DamagedPart, AFlippedBitIsPutBackAndTheDocumentComesOutWhole) {
+  const std::vector<std::string> paragraphs = Paragraphs(300);
+  std::string body;
+  for (const std::string& text : paragraphs) body += test_support::WordParagraph(text);
+  test_support::BuiltZip built = test_support::BuildZip(test_support::WordDocumentParts(body));
+  Write("intact.docx", built.bytes);
+  const std::size_t document = 2;
+  const std::string name = "word/document.xml";
+  const std::size_t data = built.local_header_offsets[document] + 30 + name.size();
+  const std::size_t compressed = built.local_header_offsets[document + 1] - data;
+  const std::size_t byte = compressed / 3;
+  built.bytes[data + byte] = static_cast<char>(built.bytes[data + byte] ^ 0x04);
+  Write("report.docx", built.bytes);
+  const std::string original = test_support::WordDocumentParts(body)[document].data;
+  const std::string report = "error:  compressed data of word/document.xml is damaged at offset " +
+                             std::to_string(byte) + ": bit 2 was flipped and is put back; all " +
+                             std::to_string(original.size()) + " bytes recovered, CRC matches\r\n";
+
+  const test_support::ProgramResult intact = Docsalv({"-t", Work("intact.docx")});
+  const test_support::ProgramResult text = Docsalv({"-t", Work("report.docx")});
+  EXPECT_EQ(text.exit_status, 0);
+  EXPECT_EQ(text.out, "Error occurred when extracting file(s)\r\n" + report + intact.out);
+
+  const test_support::ProgramResult extract = Barezip({Work("report.docx"), name}, Work());
+  EXPECT_NE(extract.out.find(report), std::string::npos) << extract.out;
+  EXPECT_EQ(extract.out.find("bad CRC"), std::string::npos) << extract.out;
+  EXPECT_EQ(test_support::ReadFileBytes(Work(name)), original);
 }
 
 }  // namespace

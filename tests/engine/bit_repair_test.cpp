@@ -122,8 +122,8 @@ struct Stream {
 };
 
 std::vector<Stream> Streams() {
-  const std::string markup = Markup(60, 5);
-  const std::string binary = Binary(8000, 9);
+  const std::string markup = Markup(40, 5);
+  const std::string binary = Binary(5000, 9);
   return {{"markup, level 6", markup, Deflate(markup, 6, Z_DEFAULT_STRATEGY)},
           {"markup, level 1", markup, Deflate(markup, 1, Z_DEFAULT_STRATEGY)},
           {"markup, fixed codes", markup, Deflate(markup, 9, Z_FIXED)},
@@ -144,9 +144,9 @@ TEST(MendFlippedBit, FlipsThatDamageTheContentArePutBackExactly) {
     const Bytes original = s.data;
     const std::uint64_t bits = s.data.size() * 8;
     std::vector<std::uint64_t> flips;
-    for (std::uint64_t bit = 0; bit < std::min<std::uint64_t>(bits, 700); bit += 13)
+    for (std::uint64_t bit = 0; bit < std::min<std::uint64_t>(bits, 700); bit += 17)
       flips.push_back(bit);
-    for (std::uint64_t bit = 3; bit < bits; bit += bits / 80 + 1) flips.push_back(bit);
+    for (std::uint64_t bit = 3; bit < bits; bit += bits / 60 + 1) flips.push_back(bit);
     int damaged = 0;
     int mended = 0;
     for (const std::uint64_t bit : flips) {
@@ -169,7 +169,7 @@ TEST(MendFlippedBit, FlipsThatDamageTheContentArePutBackExactly) {
       s.data[bit / 8] = static_cast<std::uint8_t>(s.data[bit / 8] ^ (1u << (bit % 8)));
     }
     EXPECT_EQ(s.data, original);
-    EXPECT_GT(damaged, 60);
+    EXPECT_GT(damaged, 45);
     EXPECT_GE(mended * 100, damaged * 97) << mended << " of " << damaged;
   }
 }

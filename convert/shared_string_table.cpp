@@ -68,12 +68,9 @@ constexpr char kLostPlace[SharedStringTable::kPadding + 3] = "\xEF\xBF\xBD";
 
 }  // namespace
 
-void SharedStringTable::AppendEmpty() {
-  if (views_.size() >= places_lost_from_)
-    views_.emplace_back(kLostPlace, 3);
-  else
-    views_.emplace_back(kNothing, 0);
-}
+std::string_view SharedStringTable::LostPlace() { return std::string_view(kLostPlace, 3); }
+
+void SharedStringTable::AppendEmpty() { views_.emplace_back(kNothing, 0); }
 
 void SharedStringTable::LosePlacesFrom(std::size_t index) {
   places_lost_from_ = std::min(places_lost_from_, index);
@@ -85,10 +82,7 @@ void SharedStringTable::EndString() {
     return;
   }
   Block& last = blocks_.back();
-  if (views_.size() >= places_lost_from_)
-    views_.emplace_back(kLostPlace, 3);
-  else
-    views_.emplace_back(last.bytes.get() + open_begin_, last.used - open_begin_);
+  views_.emplace_back(last.bytes.get() + open_begin_, last.used - open_begin_);
   open_begin_ = last.used;
 }
 
@@ -96,9 +90,6 @@ void SharedStringTable::TakeStringsOf(SharedStringTable&& later) {
   const std::size_t first = views_.size();
   views_.insert(views_.end(), later.views_.begin(), later.views_.end());
   if (later.places_lost_from_ != kNone) LosePlacesFrom(first + later.places_lost_from_);
-  for (std::size_t i = std::max(first, std::min(places_lost_from_, views_.size()));
-       i < views_.size(); ++i)
-    views_[i] = std::string_view(kLostPlace, 3);
   if (blocks_.empty()) {
     blocks_ = std::move(later.blocks_);
     open_begin_ = blocks_.empty() ? 0 : blocks_.back().used;

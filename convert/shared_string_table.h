@@ -3,6 +3,7 @@
 // A workbook of a million unique strings then costs its texts and a view apiece, not a heap
 // allocation per string and a second copy for the CSV fields.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -40,8 +41,11 @@ class SharedStringTable {
 
   // Bytes were lost in a part recovered past damage at the string of position `index`: strings
   // may have been lost with them, so the strings from `index` on may not stand where the cells
-  // that name them expect. Those strings read as the marker of lost bytes instead.
+  // that name them expect. Those strings read as the marker of lost bytes instead; their texts
+  // are kept, as no cell's (`Text`).
   void LosePlacesFrom(std::size_t index);
+  // The first position whose place is lost; size() when none is.
+  std::size_t PlacesLostFrom() const { return std::min(places_lost_from_, views_.size()); }
   // A string is being built: pieces were added since the last string ended.
   bool HasOpenString() const { return !blocks_.empty() && blocks_.back().used > open_begin_; }
   // Appends every string of `later`, which holds no string being built, taking its blocks over.
@@ -49,7 +53,12 @@ class SharedStringTable {
 
   std::size_t size() const { return views_.size(); }
   bool empty() const { return views_.empty(); }
-  std::string_view operator[](std::size_t index) const { return views_[index]; }
+  // The string a cell naming `index` holds.
+  std::string_view operator[](std::size_t index) const {
+    return index < places_lost_from_ ? views_[index] : LostPlace();
+  }
+  // The text read at `index`, whether or not its place is known.
+  std::string_view Text(std::size_t index) const { return views_[index]; }
   void clear();
 
  private:
@@ -61,6 +70,7 @@ class SharedStringTable {
   // Makes room for `more` bytes after the open string in the last block, moving the open string
   // to a new block when the last one is full.
   void MakeRoom(std::size_t more);
+  static std::string_view LostPlace();
 
   std::vector<Block> blocks_;
   std::size_t open_begin_ = 0;  // where the string being built starts in the last block

@@ -70,9 +70,13 @@ void WriteUnplacedStrings(ConvertContext& context, const SharedStringTable& shar
   SheetGrid grid;
   grid.title = std::string(kUnplacedStringsTitle);
   grid.column_count = 1;
+  // A string whose place in the table was lost filled no cell: the cells naming it read as the
+  // marker of lost bytes, and its text is written here whatever its index.
+  const std::size_t placed = shared.PlacesLostFrom();
   for (std::size_t k = 0; k < shared.size(); ++k) {
-    if (used[k] || shared[k].empty()) continue;
-    grid.rows.push_back({static_cast<std::int64_t>(grid.rows.size()) + 1, {{1, shared[k]}}});
+    const std::string_view text = shared.Text(k);
+    if ((k < placed && used[k]) || text.empty()) continue;
+    grid.rows.push_back({static_cast<std::int64_t>(grid.rows.size()) + 1, {{1, text}}});
   }
   if (grid.rows.empty()) return;
   grid.row_count = static_cast<std::int64_t>(grid.rows.size());

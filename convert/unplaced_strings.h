@@ -22,9 +22,9 @@ bool PartEndsWhole(const std::string& path);
 // refer to.
 void MarkSharedStringsUsed(const std::string& path, std::vector<bool>& used);
 
-// Writes the strings of `shared` that `used` does not mark (empty ones left out) as
-// TargetDir + kUnplacedStringsTitle + ".csv", with the CSV rules of every sheet; nothing when
-// every string was used.
+// Writes the strings of `shared` that `used` does not mark, and those whose place in the table
+// was lost (empty ones left out), as TargetDir + kUnplacedStringsTitle + ".csv", with the CSV
+// rules of every sheet; nothing when every string was used.
 void WriteUnplacedStrings(ConvertContext& context, const SharedStringTable& shared,
                           const std::vector<bool>& used);
 

@@ -69,6 +69,27 @@ TEST(WorkbookSalvage, StringsOfLostCellsGoToTheirOwnFileOnlyWhenASheetWasLost) {
   }
 }
 
+// In shared strings recovered past damage, the strings after lost bytes have lost their places:
+// the cells naming them read as the marker, and their texts (none of them any cell's) go to the
+// file of unplaced strings, after the unused ones before the loss.
+TEST(WorkbookSalvage, StringsWhosePlaceWasLostGoToTheFileOfUnplacedStrings) {
+  const std::string marker = "\xEF\xBF\xBD";
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"First"}));
+  book.Write("xl/sharedStrings.xml",
+             workbook_test::kDeclaration + "<sst count=\"6\"><si><t>zero</t></si><si><t>one</t>" +
+                 "</si><si><t>unused</t></si>" + marker + "<si><t>two" + marker +
+                 "t</t></si><si><t>three, with a comma</t></si><si/><si><t>five</t></si></sst>");
+  book.AddSheet(1, SheetPart("A1:A4", SharedCell(1, 0) + SharedCell(2, 1) + SharedCell(3, 3) +
+                                          SharedCell(4, 4)));
+  book.context.parts_may_be_lost = true;
+  book.context.XmlScanner.SetLostBytesMarked(true);  // as the program sets it for such an archive
+  book.Convert();
+  EXPECT_EQ(book.Read("First.csv"), "zero,\r\none,\r\n" + marker + ",\r\n" + marker + ",\r\n");
+  EXPECT_EQ(book.Read(kUnplaced),
+            "unused,\r\ntwo" + marker + "t,\r\n\"three, with a comma\",\r\nfive,\r\n");
+}
+
 std::string Utf16(std::string_view ascii_or_utf8, bool big_endian) {
   // The test texts hold ASCII and U+00E9 only.
   std::u16string units;

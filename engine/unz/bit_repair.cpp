@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "engine/unz/content_check.h"
+#include "engine/unz/copy_ends.h"
 #include "engine/unz/crc32_algebra.h"
 #include "engine/unz/deflate_steps.h"
 #include "engine/unz/whole_inflate.h"
@@ -52,9 +53,6 @@ constexpr std::uint64_t kLongestHeader = 3 + 14 + 19 * 3 + (286 + 30) * 7;
 // Signs that may be the content's own (a copy that went on, bytes that do not read as markup)
 // are searched at this many times at most; then decoding goes on without them.
 constexpr int kMostSoftSigns = 4;
-// As in the careful decoder: with this many copies that stop where their bytes stop matching and
-// none that does not, the stream's encoder takes copies as far as they go.
-constexpr std::uint32_t kCopiesShowingEncoder = 16;
 // How far past a sign a candidate is held to that rule, and its bytes to the content check where
 // the content is markup: beyond, its decoding runs to the end. A candidate that keeps the damage
 // goes astray where the stream did.
@@ -95,54 +93,13 @@ struct BlockStart {
   bool final = false;
 };
 
-// Copies end where their bytes stop matching, in streams whose encoder shows it does so: a copy
-// whose next byte matches at its distance too was read by stray decoding.
-class CopyEnds {
- public:
-  bool Held() const { return held_ >= kCopiesShowingEncoder && !cuts_; }
-  void Ended(std::size_t next, std::uint32_t distance, std::uint64_t bit) {
-    last_ = Last{next, distance, bit};
-  }
-  void BlockEnded() { last_.reset(); }
-  // The distance of the copy that ended just before `at`, if one did.
-  std::optional<std::uint32_t> Pending(std::size_t at) const {
-    if (!last_ || last_->next != at) return std::nullopt;
-    return last_->distance;
-  }
-  // The byte after that copy came, and `earlier` is the byte the copy would have taken next: the
-  // bit where the copy began when it could have gone on, once the stream has shown its encoder.
-  std::optional<std::uint64_t> Next(std::uint8_t byte, std::uint8_t earlier) {
-    const Last copy = *last_;
-    last_.reset();
-    if (cuts_ || byte != earlier) {
-      ++held_;
-      return std::nullopt;
-    }
-    if (held_ < kCopiesShowingEncoder) {
-      cuts_ = true;
-      return std::nullopt;
-    }
-    return copy.bit;
-  }
-
- private:
-  struct Last {
-    std::size_t next = 0;
-    std::uint32_t distance = 0;
-    std::uint64_t bit = 0;
-  };
-  std::optional<Last> last_;
-  std::uint32_t held_ = 0;
-  bool cuts_ = false;
-};
-
 // A candidate's decoding: its bytes from `start` on, reading the stream's own output before.
 struct Trial {
   const std::vector<std::uint8_t>& before;
   std::size_t start;
   std::vector<std::uint8_t>& out;
   std::uint64_t room;  // bytes the told size leaves past `start`
-  CopyEnds ends;
+  CopyEnds<std::uint64_t> ends;
   bool held;
   bool over = false;
   bool went_on = false;
@@ -277,7 +234,7 @@ class FlipSearch {
   std::vector<std::uint8_t> out_;
   std::vector<std::uint16_t> distances_;  // per output byte, the distance it was copied from
   bool over_ = false;                     // output went well past the told size
-  CopyEnds copy_ends_;
+  CopyEnds<std::uint64_t> copy_ends_;
   bool watching_ = true;  // whether soft signs are still taken
   int soft_signs_ = 0;
   std::optional<std::uint64_t> soft_;  // where the latest soft sign was seen
@@ -389,7 +346,7 @@ FlipSearch::Sign FlipSearch::DecodeOn() {
       }
     }
     // A block's end may cut a copy short: a flush ends the block at the end of the input given.
-    if (step == Step::kBlockEnd || step == Step::kStreamEnd) copy_ends_.BlockEnded();
+    if (step == Step::kBlockEnd || step == Step::kStreamEnd) copy_ends_.Forget();
     if (watching_) CheckContent();
     if (soft_) return Sign::kSoft;
     if (step == Step::kStreamEnd) return Sign::kEnd;
@@ -480,7 +437,7 @@ bool FlipSearch::Try(std::uint64_t flip, std::uint64_t from, bool held, std::uin
   trial_.clear();
   Trial trial{out_, mark.out, trial_, size_ - mark.out, copy_ends_, held};
   // The copy pending at the mark is the stream's own, before the flip: not the trial's to judge.
-  trial.ends.BlockEnded();
+  trial.ends.Forget();
   bool same_block = mark.in != Cursor::In::kHeader;
   const int most_steps = RejoinSteps(mark);
   std::uint64_t next_mark = from + 1;
@@ -516,7 +473,7 @@ bool FlipSearch::Try(std::uint64_t flip, std::uint64_t from, bool held, std::uin
     if (cursor.in == Cursor::In::kHeader) same_block = false;
     const Step step = DecodeStep(bits_, cursor, trial, scratch_);
     if (step == Step::kFault || trial.over || trial.went_on) break;
-    if (step == Step::kBlockEnd || step == Step::kStreamEnd) trial.ends.BlockEnded();
+    if (step == Step::kBlockEnd || step == Step::kStreamEnd) trial.ends.Forget();
     if (checking) {
       const bool sound = trial_check_.Accept(trial_.data() + checked, trial_.size() - checked);
       checked = trial_.size();

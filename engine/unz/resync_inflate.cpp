@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/unz/content_check.h"
+#include "engine/unz/copy_ends.h"
 #include "engine/unz/deflate_steps.h"
 #include "engine/unz/gap_guess.h"
 #include "engine/unz/markup_fill.h"
@@ -82,12 +83,6 @@ constexpr std::uint64_t kToldSkipBits = 384;
 // on past that point, so the search starts again further on, twice as far each time.
 constexpr std::uint64_t kFirstSkipBits = 128;
 constexpr std::uint64_t kLastSkipBits = std::uint64_t{1} << 16;
-// Encoders take each copy as far as its bytes go on matching at its distance: a copy whose next
-// byte (in the same block) matches too was not written by one, but read by stray decoding. A
-// stream shows this of its encoder first: with this many copies that hold to it and none that
-// does not, one that does not is where decoding went astray. An encoder that cuts copies short
-// shows itself sooner, and its streams are never held to it.
-constexpr std::uint32_t kCopiesShowingEncoder = 16;
 // Symbols tried over the whole stream, per input byte: keeps the search linear on any input.
 constexpr std::int64_t kBudgetPerByte = 16;
 constexpr std::size_t kRing = 16384;
@@ -186,7 +181,7 @@ class Recovery {
       const std::size_t from = at + k - distance;
       Push(out_[from], unknown_[from] != 0 || (near_gap && ReadsOtherwise(from, at + k)));
     }
-    if (length < kMaxMatch) last_copy_ = LastCopy{at + length, distance, step_mark_};
+    if (length < kMaxMatch) copy_ends_.Ended(at + length, distance, step_mark_);
     return true;
   }
 
@@ -199,13 +194,21 @@ class Recovery {
 
   void Push(std::uint8_t byte, bool unknown) {
     unknown |= doubting_ || out_.size() < doubted_until_;
-    if (last_copy_ && last_copy_->next == out_.size()) WeighCopyEnd(byte, unknown);
+    if (const auto distance = copy_ends_.Pending(out_.size())) {
+      // Judged only where both bytes are known.
+      const std::size_t from = out_.size() - *distance;
+      if (unknown || unknown_[from] != 0) {
+        copy_ends_.Forget();
+      } else if (const auto went_on = copy_ends_.Next(byte, out_[from]);
+                 went_on && !copy_went_on_) {
+        copy_went_on_ = *went_on;
+      }
+    }
     out_.push_back(byte);
     unknown_.push_back(unknown ? 1 : 0);
     unknown_count_ += unknown ? 1 : 0;
   }
   bool ReadsOtherwise(std::size_t from, std::size_t to) const;
-  void WeighCopyEnd(std::uint8_t next, bool next_unknown);
   bool DecodesToToldContent(Cursor& cursor);
   Event DecodeOn(Cursor& cursor);
   bool DecideKind();
@@ -286,33 +289,10 @@ class Recovery {
   // falls into step with the stream as paths meet, with no byte of the damage read as a symbol.
   std::optional<std::uint64_t> fill_end_;
   std::uint64_t skip_from_ = 0;  // the first bit of the gap being bridged
-  // The latest copy of the block being decoded, until the byte after it comes.
-  struct LastCopy {
-    std::size_t next = 0;  // where the byte after it goes
-    std::uint32_t distance = 0;
-    Mark mark;  // where the copy began
-  };
-  std::optional<LastCopy> last_copy_;
-  Mark step_mark_;                    // where the symbol being decoded began
-  std::uint32_t copies_held_ = 0;     // copies seen to end where their bytes stopped matching
-  bool encoder_cuts_copies_ = false;  // a copy went on matching before the stream showed it
+  Mark step_mark_;               // where the symbol being decoded began
+  CopyEnds<Mark> copy_ends_;  // the end of the latest copy of the block, until its next byte comes
   std::optional<Mark> copy_went_on_;  // a copy that went on matching, in a stream that showed it
 };
-
-// The byte after a copy has come: it matches the byte the copy would have taken next, or not.
-void Recovery::WeighCopyEnd(std::uint8_t next, bool next_unknown) {
-  const LastCopy copy = *last_copy_;
-  last_copy_.reset();
-  const std::size_t from = copy.next - copy.distance;
-  if (encoder_cuts_copies_ || next_unknown || unknown_[from] != 0) return;
-  if (out_[from] != next) {
-    ++copies_held_;
-  } else if (copies_held_ < kCopiesShowingEncoder) {
-    encoder_cuts_copies_ = true;
-  } else if (!copy_went_on_) {
-    copy_went_on_ = copy.mark;
-  }
-}
 
 // A copy that went on matching may still be the stream's own, from an encoder that cut it short
 // late: told the content, the rest of the stream says so by ending with exactly it. Decodes on
@@ -320,7 +300,7 @@ void Recovery::WeighCopyEnd(std::uint8_t next, bool next_unknown) {
 bool Recovery::DecodesToToldContent(Cursor& cursor) {
   if (!told_ || !gaps_.empty() || unknown_count_ != 0) return false;
   const std::size_t size = out_.size();
-  const std::uint32_t held = copies_held_;
+  const CopyEnds<Mark> ends = copy_ends_;
   Cursor on = cursor;
   bool sound = false;
   while (out_.size() <= told_->size) {
@@ -331,7 +311,7 @@ bool Recovery::DecodesToToldContent(Cursor& cursor) {
       break;
     }
   }
-  last_copy_.reset();
+  copy_ends_.Forget();
   copy_went_on_.reset();
   if (sound) {
     cursor = on;
@@ -339,7 +319,8 @@ bool Recovery::DecodesToToldContent(Cursor& cursor) {
   }
   out_.resize(size);
   unknown_.resize(size);
-  copies_held_ = held;
+  copy_ends_ = ends;
+  copy_ends_.Forget();
   return false;
 }
 
@@ -409,7 +390,7 @@ Recovery::Event Recovery::DecodeOn(Cursor& cursor) {
       return Event::kFault;
     }
     // A block's end may cut a copy short: a flush ends the block at the end of the input given.
-    if (step == Step::kBlockEnd || step == Step::kStreamEnd) last_copy_.reset();
+    if (step == Step::kBlockEnd || step == Step::kStreamEnd) copy_ends_.Forget();
     if (copy_went_on_) {
       const Mark went_on = *copy_went_on_;
       copy_went_on_.reset();
@@ -546,7 +527,7 @@ bool Recovery::Restart(Cursor& cursor, bool keep_when_none) {
   out_.resize(keep);
   unknown_.resize(keep);
   checked_ = std::min(checked_, keep);
-  last_copy_.reset();
+  copy_ends_.Forget();
   if (!found) return false;
 
   Gap gap;
@@ -894,7 +875,7 @@ bool Recovery::TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t&
   trial.masked.clear();
   trial.doubted = 0;
   trial.doubted_symbols = kDoubtedAfterRestart;
-  trial.copies_go_on = copies_held_ >= kCopiesShowingEncoder && !encoder_cuts_copies_;
+  trial.copies_go_on = copy_ends_.Held();
   trial.copy_ends.clear();
   std::size_t ends_checked = 0;
   Cursor cursor = start;

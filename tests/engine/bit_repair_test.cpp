@@ -218,12 +218,7 @@ TEST(EngineMend, AFlippedBitIsPutBackAndItsPlaceReported) {
   for (const Case& c : cases) {
     for (const bool test_run : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (test_run ? ", test run" : ""));
-      test_support::ZipEntrySpec spec;
-      spec.name = c.name;
-      spec.data = c.content;
-      test_support::BuiltZip built = test_support::BuildZip({spec});
-      const std::size_t data_start = built.local_header_offsets[0] + 30 + spec.name.size();
-      const std::size_t compressed = built.central_directory_offset - data_start;
+      auto [built, data_start, compressed] = engine_test::OneEntryZip(c.name, c.content);
       const std::size_t byte = compressed / 2;
       built.bytes[data_start + byte] = static_cast<char>(built.bytes[data_start + byte] ^ 0x10);
       engine_test::EngineHarness h;
@@ -233,7 +228,7 @@ TEST(EngineMend, AFlippedBitIsPutBackAndItsPlaceReported) {
       ASSERT_EQ(faults.size(), 1u);
       EXPECT_EQ(faults[0].code, unz::kErrDamaged);
       EXPECT_EQ(faults[0].text,
-                "error:  compressed data of " + spec.name + " is damaged at offset " +
+                "error:  compressed data of " + std::string(c.name) + " is damaged at offset " +
                     std::to_string(byte) + ": bit 4 was flipped and is put back; all " +
                     std::to_string(c.content.size()) + " bytes recovered, CRC matches");
       if (!test_run) {

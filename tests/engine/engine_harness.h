@@ -144,4 +144,25 @@ inline test_support::ZipEntrySpec Entry(std::string name, std::string data,
   return e;
 }
 
+// An archive of one deflated entry, and where the entry's compressed data lie in it.
+struct OneEntry {
+  test_support::BuiltZip built;
+  std::size_t data_start = 0;
+  std::size_t compressed = 0;  // bytes
+};
+
+inline OneEntry OneEntryZip(const std::string& name, const std::string& content,
+                            bool data_descriptor = false) {
+  test_support::ZipEntrySpec spec;
+  spec.name = name;
+  spec.data = content;
+  spec.data_descriptor = data_descriptor;
+  OneEntry entry;
+  entry.built = test_support::BuildZip({spec});
+  entry.data_start = entry.built.local_header_offsets[0] + 30 + name.size();
+  const std::size_t data_end = entry.built.central_directory_offset - (data_descriptor ? 16 : 0);
+  entry.compressed = data_end - entry.data_start;
+  return entry;
+}
+
 }  // namespace engine_test

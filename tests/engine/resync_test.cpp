@@ -608,27 +608,6 @@ TEST(MarkupFill, AClosingNameIsToldByTheTagThatFollows) {
   EXPECT_EQ(unknown[name], 1);
 }
 
-// An archive of one deflated entry, and where the entry's compressed data lie in it.
-struct OneEntry {
-  test_support::BuiltZip built;
-  std::size_t data_start = 0;
-  std::size_t compressed = 0;  // bytes
-};
-
-OneEntry OneEntryZip(const std::string& name, const std::string& content,
-                     bool data_descriptor = false) {
-  test_support::ZipEntrySpec spec;
-  spec.name = name;
-  spec.data = content;
-  spec.data_descriptor = data_descriptor;
-  OneEntry entry;
-  entry.built = test_support::BuildZip({spec});
-  entry.data_start = entry.built.local_header_offsets[0] + 30 + name.size();
-  const std::size_t data_end = entry.built.central_directory_offset - (data_descriptor ? 16 : 0);
-  entry.compressed = data_end - entry.data_start;
-  return entry;
-}
-
 // Through the engine: the part is written again with what the careful decoder brought back, and
 // the gap and the CRC that cannot match are both reported; a test run reports the same.
 TEST(EngineResync, DamagedPartIsRecoveredPastItsDamageAndTheGapReported) {
@@ -636,7 +615,7 @@ TEST(EngineResync, DamagedPartIsRecoveredPastItsDamageAndTheGapReported) {
   const std::string name = "word/document.xml";
   for (const bool test_run : {false, true}) {
     SCOPED_TRACE(test_run ? "test run" : "extraction");
-    auto [built, data_start, compressed] = OneEntryZip(name, content);
+    auto [built, data_start, compressed] = engine_test::OneEntryZip(name, content);
     for (std::size_t i = compressed / 2; i < compressed / 2 + 16; ++i)
       built.bytes[data_start + i] = static_cast<char>(built.bytes[data_start + i] ^ 0xA7);
     engine_test::EngineHarness h;
@@ -674,7 +653,8 @@ TEST(EngineResync, OnlyASizeThatTwoRecordsTellMeasuresTheGap) {
                         {"directory and data descriptor differ", true, 1000, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto [built, data_start, compressed] = OneEntryZip(name, content, c.data_descriptor);
+    auto [built, data_start, compressed] =
+        engine_test::OneEntryZip(name, content, c.data_descriptor);
     const std::string stream = built.bytes.substr(data_start, compressed);
     const std::size_t at = compressed / 2;
     std::mt19937 rng(7);
@@ -716,7 +696,7 @@ TEST(EngineResync, WithoutARestartWhatStrayDecodingGaveIsDropped) {
   int dropped = 0;
   for (unsigned seed = 0; seed < 24; ++seed) {
     SCOPED_TRACE(seed);
-    auto [built, data_start, compressed] = OneEntryZip(name, content);
+    auto [built, data_start, compressed] = engine_test::OneEntryZip(name, content);
     // Sixteen bytes within the last quarter, which a restart past them has too little to vouch for.
     std::mt19937 rng(seed);
     const std::size_t at = compressed * 3 / 4 + rng() % (compressed / 8);

@@ -268,7 +268,8 @@ class CellScanner {
       ValueElement();
     } else if (name == "row") {
       RowElement();
-    } else if (name == "is" && IsInlineStringCell()) {
+    } else if (name == "is" && (IsInlineStringCell() || cell_lost_)) {
+      // Only inline strings hold one: where lost bytes took the cell's type, its text is kept.
       InlineStart();
     } else if (in_inline_ && name == "t") {
       InlineText();
@@ -514,6 +515,8 @@ class CellScanner {
       // value, or before any cell of its row, belongs to a cell whose tag was lost: where it goes
       // is not known either.
       if (!placed_in_cell_ && cell_since_row_) Place(platform::kUnknownBytesMarker, false);
+      // Its type is not known either: a value that may be a shared string's index is no value.
+      if (!MayBeSharedIndex(text)) Unplaced(text);
     } else if (shared_flag_) {
       std::int64_t index = 0;
       const std::size_t count = sink_.SharedCount();
@@ -569,6 +572,9 @@ class CellScanner {
     if (cell_lost_) {
       // As for a value: lost bytes before the string may have held another cell's start.
       if (!placed_in_cell_ && cell_since_row_) Place(platform::kUnknownBytesMarker, false);
+      std::string kept;
+      AppendWithoutLostTagTails(inline_text_, kept);
+      Unplaced(kept);
     } else if (marked_ && HoldsLostBytes(inline_text_)) {
       std::string kept;
       AppendWithoutLostTagTails(inline_text_, kept);
@@ -582,8 +588,13 @@ class CellScanner {
   // Places a value in the current row, at the cell's column. `lasting`: the value outlives the
   // scan (a shared string).
   void Place(std::string_view value, bool lasting) {
+    if (placed_in_cell_) return;
     const int column = TargetColumn();
-    if (column == 0 || placed_in_cell_) return;
+    if (column == 0) {
+      // After lost bytes, a value whose row or column they took has no place.
+      if (marked_ && (row_in_doubt_ || column_in_doubt_)) Unplaced(value);
+      return;
+    }
     if (!sink_.Put(current_row_, column, value, lasting)) refused_ = true;
     cursor_ = column + 1;
     placed_in_cell_ = true;
@@ -596,6 +607,21 @@ class CellScanner {
     if (!sink_.PutShared(current_row_, column, index)) refused_ = true;
     cursor_ = column + 1;
     placed_in_cell_ = true;
+  }
+
+  // A value of a part recovered past damage whose cell is not known: a sink that keeps such
+  // values is given it, unless it holds lost bytes itself or is empty.
+  void Unplaced(std::string_view value) {
+    if constexpr (requires { sink_.Unplaced(value); }) {
+      if (!value.empty() && !HoldsLostBytes(value)) sink_.Unplaced(value);
+    }
+  }
+
+  bool MayBeSharedIndex(std::string_view value) const {
+    std::int64_t index = 0;
+    const std::size_t count = sink_.SharedCount();
+    return count > 0 &&
+           platform::ParseBoundedWhole(value, static_cast<std::int64_t>(count) - 1, index);
   }
 
   // The column the current cell's value goes to; 0 when it is dropped (no row yet, a reference

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
 #include "platform/whole_file.h"
 
 namespace convert {
@@ -11,9 +12,11 @@ enum class SheetLoadResult { kLoaded, kOpenFailed, kAllocationFailed, kReadFaile
 
 // An XML part: one that begins with its declaration, or directly with its first element (the
 // declaration is optional in XML), behind a UTF-8 byte-order mark or not. Blanks first are still
-// refused.
-inline bool LooksLikeXmlPart(std::string_view text) {
+// refused. A part recovered past damage may have lost its first bytes: with `lost_bytes_marked`,
+// one that begins with the marker of lost bytes is taken as XML too.
+inline bool LooksLikeXmlPart(std::string_view text, bool lost_bytes_marked = false) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (lost_bytes_marked && text.starts_with(platform::kUnknownBytesMarker)) return true;
   return text.starts_with("<?xml") ||
          (text.size() > 1 && text[0] == '<' && text[1] != '?' && text[1] != '!' && text[1] != '/');
 }

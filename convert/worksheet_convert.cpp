@@ -10,6 +10,7 @@
 #include "convert/csv_writer.h"
 #include "convert/part_order.h"
 #include "convert/unplaced_strings.h"
+#include "convert/unplaced_values.h"
 #include "convert/worksheet_buffer.h"
 #include "convert/worksheet_dimension.h"
 #include "convert/worksheet_progress.h"
@@ -67,6 +68,7 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
   // the file of unplaced strings.
   bool sheet_lost = context.parts_may_be_lost;
   std::vector<std::string> scanned_parts;
+  std::vector<std::string> scanned_titles;
 
   OrderPartEntries(entries);
 
@@ -118,13 +120,14 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
       sheet_lost = true;
       continue;
     }
-    if (!LooksLikeXmlPart(stream.Held())) {
+    if (!LooksLikeXmlPart(stream.Held(), lost_bytes_marked)) {
       stream.Close();
       error_report += "Err: Not xml file found: " + shown + "\r\n";
       sheet_lost = true;
       continue;
     }
     scanned_parts.push_back(path);
+    scanned_titles.push_back(grid.title);
     if (!sheet_lost && !PartEndsWhole(path)) sheet_lost = true;
     // A sheet with a declared width is written line by line as it is scanned, into a file that
     // takes its name only when complete; one the lines cannot take is read again into a grid.
@@ -192,6 +195,11 @@ void ConvertWorksheetsToCsv(ConvertContext& context, WorkbookLists& lists) {
     progress.FinishSheet(last_row);
   }
 
+  // Values of parts recovered past damage whose cells were lost with the bytes around them.
+  if (lost_bytes_marked) {
+    for (std::size_t k = 0; k < scanned_parts.size(); ++k)
+      WriteUnplacedValues(context, scanned_titles[k], scanned_parts[k], lists.SharedStringTable);
+  }
   if (sheet_lost) {
     std::vector<bool> used(lists.SharedStringTable.size(), false);
     for (const std::string& path : scanned_parts) MarkSharedStringsUsed(path, used);

@@ -4,7 +4,8 @@ and the salvage measurement's generated ones, damaged as salvage.py damages them
 largest content part (16 bytes at a quarter, half and three quarters of its compressed data, 64
 zero bytes at half), converted with `docsalv -t`. Every field that holds no marker of lost bytes
 must be the field at the same row and column of the CSV that docsalv writes from the intact
-workbook; one that is not is a value the sheet does not hold there.
+workbook; one that is not is a value the sheet does not hold there. Every value of a sheet's file
+of unplaced values (values no cell was found for) must be a field of that sheet's intact CSV.
 
 Usage: faithful_cells.py [OUT_DIR] [--bin DIR] [--corpus DIR]
 Defaults as salvage.py's. Prints each wrong field (the first 20), then the fields placed and the
@@ -21,6 +22,9 @@ import damaged_documents
 import salvage
 
 MARKER = "\ufffd"
+
+
+UNPLACED_VALUES = " [unplaced values].csv"
 
 
 def Sheets(docsalv, data, folder):
@@ -44,7 +48,7 @@ def Main():
     out, docsalv = args.out, args.program
     books = damaged_documents.Documents(args.corpus, out, (".xlsx",))
 
-    placed = wrong = 0
+    placed = unplaced = wrong = 0
     for path, label in books:
         with open(path, "rb") as f:
             intact = f.read()
@@ -55,6 +59,20 @@ def Main():
             except (ValueError, IndexError):
                 continue  # no content part to damage
             for name, rows in Sheets(docsalv, data, os.path.join(out, "damaged")).items():
+                if name.endswith(UNPLACED_VALUES):
+                    # Values no cell was found for: each must be a value of the intact sheet.
+                    truth = reference.get(name[:-len(UNPLACED_VALUES)] + ".csv")
+                    known = {f for row in truth or [] for f in row}
+                    for row in rows:
+                        for field in row:
+                            if not field:
+                                continue
+                            unplaced += 1
+                            if field not in known:
+                                wrong += 1
+                                print("unplaced value not in the sheet: %s, %s, %s: %r"
+                                      % (label, damage, name, field[:40]))
+                    continue
                 truth = reference.get(name)
                 if truth is None:
                     continue
@@ -70,7 +88,7 @@ def Main():
                                 print("wrong: %s, %s, %s row %d column %d: %r, not %r"
                                       % (label, damage, name, r + 1, c + 1, field[:40],
                                          (expected or "")[:40]))
-    print("fields placed %d, wrong %d" % (placed, wrong))
+    print("fields placed %d, values written as unplaced %d, wrong %d" % (placed, unplaced, wrong))
 
 
 if __name__ == "__main__":

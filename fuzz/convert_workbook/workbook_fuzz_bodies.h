@@ -9,7 +9,9 @@
 
 #include "convert/csv_row_stream.h"
 #include "convert/csv_writer.h"
+#include "convert/lost_bytes.h"
 #include "convert/shared_strings_halves.h"
+#include "convert/unplaced_values.h"
 #include "convert/workbook_tables.h"
 #include "convert/worksheet_dimension.h"
 #include "convert/worksheet_scan.h"
@@ -170,6 +172,15 @@ inline void CellScan(const std::uint8_t* data, std::size_t size) {
         FUZZ_REQUIRE(cell.column > previous_column && cell.column <= grid.column_count);
         previous_column = cell.column;
       }
+    }
+    // Values no cell was found for: each the text of one, none holding lost bytes.
+    if (marked) {
+      std::size_t total = 0;
+      for (const std::string& value : convert::UnplacedValuesOf(part, kShared)) {
+        FUZZ_REQUIRE(!value.empty() && !convert::HoldsLostBytes(value));
+        total += value.size();
+      }
+      FUZZ_REQUIRE(total <= part.size() * 8 + 64);  // references can grow text, never that much
     }
     // Keep the CSV small enough to build: its size is rows x width at least.
     if (grid.row_count * (grid.column_count + 2) < (1 << 24)) {

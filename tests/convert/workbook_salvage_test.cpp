@@ -90,6 +90,67 @@ TEST(WorkbookSalvage, StringsWhosePlaceWasLostGoToTheFileOfUnplacedStrings) {
             "unused,\r\ntwo" + marker + "t,\r\n\"three, with a comma\",\r\nfive,\r\n");
 }
 
+// Values of a sheet recovered past damage that no cell could be found for (their cells' tags, or
+// their rows' numbers, lost) go to a file of the sheet's unplaced values, in the part's order,
+// unless they may be shared strings' indexes (a lost tag may have held t="s"), hold lost bytes
+// themselves, or the part holds no lost bytes at all.
+TEST(WorkbookSalvage, ValuesWhoseCellsWereLostGoToTheSheetsFileOfUnplacedValues) {
+  const std::string m = "\xEF\xBF\xBD";
+  constexpr const char* kUnplacedValues = "First [unplaced values].csv";
+  struct Case {
+    const char* what;
+    std::string rows;      // of the sheet, after its sheetData tag
+    bool shared;           // the workbook has two shared strings
+    const char* unplaced;  // null: no file
+  };
+  const Case cases[] = {
+      {"cell tags lost, no shared strings",
+       "<row r=\"1\"><c r" + m + "\" s=\"1\"><v>44197</v></c><c r" + m + "\"><v>1</v></c></row>",
+       false, "44197,\r\n1,\r\n"},
+      {"what may be an index is left out",
+       "<row r=\"1\"><c r" + m + "><v>1</v></c><c r" + m + "><v>2.5</v></c><c r" + m +
+           "><v>7</v></c><c r" + m + "><v>#DIV/0!</v></c></row>",
+       true, "2.5,\r\n7,\r\n#DIV/0!,\r\n"},
+      {"an inline string of a lost cell",
+       "<row r=\"1\"><c r" + m + "><is><t>kept, text</t></is></c></row>", true,
+       "\"kept, text\",\r\n"},
+      {"a value holding lost bytes is left out",
+       "<row r=\"1\"><c r" + m + "><v>12" + m + "3</v></c></row>", false, nullptr},
+      {"rows whose numbers were lost: cells without references",
+       "<row r=\"1\"><c><v>10</v></c></row>" + m + "<row><c><v>20</v></c><c><v>30</v></c></row>",
+       false, "20,\r\n30,\r\n"},
+      {"whole cells are placed, and no file",
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + m +
+           "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>",
+       false, nullptr},
+      {"a sound part's reference to another row is no lost value",
+       "<row r=\"1\"><c r=\"A5\"><v>1</v></c></row>", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workbook book;
+    book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"First"}));
+    if (c.shared) book.Write("xl/sharedStrings.xml", workbook_test::SharedStringsPart({"a", "b"}));
+    book.AddSheet(1, SheetPart("", c.rows));
+    book.context.parts_may_be_lost = true;
+    book.context.XmlScanner.SetLostBytesMarked(true);
+    book.Convert();
+    EXPECT_TRUE(book.Exists("First.csv"));
+    EXPECT_EQ(book.Exists(kUnplacedValues), c.unplaced != nullptr);
+    if (c.unplaced != nullptr) {
+      EXPECT_EQ(book.Read(kUnplacedValues), c.unplaced);
+    }
+  }
+  // A part whose first bytes were lost is still read for its values.
+  Workbook book;
+  book.Write("xl/workbook.xml", workbook_test::WorkbookPart({"First"}));
+  book.AddSheet(1, m + "e" + m + "f>5/0</f><v>#DIV/0!</v" + m + "c" + m + "</worksheet>");
+  book.context.parts_may_be_lost = true;
+  book.context.XmlScanner.SetLostBytesMarked(true);
+  book.Convert();
+  EXPECT_EQ(book.Read(kUnplacedValues), "#DIV/0!,\r\n");
+}
+
 std::string Utf16(std::string_view ascii_or_utf8, bool big_endian) {
   // The test texts hold ASCII and U+00E9 only.
   std::u16string units;

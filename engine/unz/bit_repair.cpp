@@ -61,6 +61,8 @@ constexpr std::uint64_t kHeldBits = 65536;
 // is not one that left no sign.
 constexpr int kRejoinSteps = 128;
 constexpr int kHeaderRejoinSteps = 1 << 17;
+// Flips that explain the CRC's difference at once, decoded to be sure.
+constexpr std::size_t kMostVerified = 16;
 // How far before the first soft sign a sweep of every bit looks, and the steps it may take.
 constexpr std::uint64_t kSweepReach = 65536;
 constexpr std::uint64_t kSweptWhole = std::uint64_t{1} << 18;
@@ -189,6 +191,10 @@ class FlipSearch {
   bool SearchRange(std::uint64_t first, std::uint64_t last, bool hard, bool held,
                    std::uint64_t sign, MendedBit& mended);
   bool SearchInStep(MendedBit& mended);
+  // With the size right: the flips that change a literal into another of the same code length, a
+  // stored byte, or a distance's extra bits, leaving every symbol where it was, weighed at once
+  // by the CRC's change they would make, without a trial.
+  bool SearchSymbolsInPlace(MendedBit& mended);
   // Whether a flip is worth decoding in full, told by counting its output alone, as most are
   // not. Past a hard `fault` of the stream's own decoding, it must get there without a fault and
   // not fall back into step with the stream before it (which would then meet the same fault);
@@ -547,6 +553,90 @@ bool FlipSearch::Promising(std::uint64_t flip, std::uint64_t from,
   return promising;
 }
 
+bool FlipSearch::SearchSymbolsInPlace(MendedBit& mended) {
+  const std::size_t n = out_.size();
+  std::vector<std::uint64_t> flips;
+  auto weigh = [&](std::uint64_t bit, std::uint32_t change) {
+    if (change == crc_difference_ && flips.size() < kMostVerified) flips.push_back(bit);
+  };
+  Cursor cursor;
+  std::size_t at = 0;
+  while (budget_-- > 0 && flips.size() < kMostVerified) {
+    if (cursor.in == Cursor::In::kHeader) {
+      if (!deflate::ReadHeader(bits_, cursor, scratch_)) break;
+      continue;
+    }
+    if (cursor.in == Cursor::In::kStored) {
+      if (cursor.stored_left == 0) {
+        if (cursor.final) break;
+        cursor.in = Cursor::In::kHeader;
+        continue;
+      }
+      if (at >= n) break;
+      for (int i = 0; i < 8; ++i)
+        weigh(cursor.bit + static_cast<std::uint64_t>(i),
+              changes_->Of(static_cast<std::uint8_t>(1u << i), weights_[at]));
+      cursor.bit += 8;
+      --cursor.stored_left;
+      ++at;
+      continue;
+    }
+    const deflate::Code& literal = cursor.codes->literal;
+    const std::uint32_t mask = (1u << literal.bits) - 1;
+    const std::uint32_t peek = bits_.Peek(cursor.bit);
+    const std::uint64_t start = cursor.bit;
+    const int symbol = deflate::DecodeSymbol(literal, bits_, cursor.bit);
+    if (symbol < 0) break;
+    const int length = static_cast<int>(cursor.bit - start);
+    if (symbol < 256) {
+      if (at >= n) break;
+      for (int i = 0; i < length; ++i) {
+        const std::uint16_t other = literal.table[(peek ^ (1u << i)) & mask];
+        if ((other >> 9) != length || (other & 511) >= 256) continue;
+        weigh(start + static_cast<std::uint64_t>(i),
+              changes_->Of(static_cast<std::uint8_t>(symbol ^ (other & 511)), weights_[at]));
+      }
+      ++at;
+      continue;
+    }
+    if (symbol == 256) {
+      if (cursor.final) break;
+      cursor.in = Cursor::In::kHeader;
+      continue;
+    }
+    if (symbol > 285) break;
+    std::uint32_t extra;
+    if (!bits_.Take(cursor.bit, deflate::kLengthExtra[symbol - 257], extra)) break;
+    const std::uint32_t copied = deflate::kLengthBase[symbol - 257] + extra;
+    const int code = deflate::DecodeSymbol(cursor.codes->distance, bits_, cursor.bit);
+    if (code < 0 || code >= 30) break;
+    const int extra_bits = deflate::kDistExtra[code];
+    const std::uint64_t extra_at = cursor.bit;
+    if (!bits_.Take(cursor.bit, extra_bits, extra)) break;
+    const std::uint32_t distance = deflate::kDistBase[code] + extra;
+    if (at + copied > n) break;
+    // A copy that overlaps its own output changes bytes the weights count already: the sweep
+    // that follows tries it.
+    for (int j = 0; j < extra_bits && distance >= copied; ++j) {
+      const std::uint32_t other = deflate::kDistBase[code] + (extra ^ (1u << j));
+      if (other > at || other < copied) continue;
+      std::uint32_t change = 0;
+      for (std::uint32_t k = 0; k < copied; ++k) {
+        const std::uint8_t diff = out_[at + k - distance] ^ out_[at + k - other];
+        if (diff != 0) change ^= changes_->Of(diff, weights_[at + k]);
+      }
+      weigh(extra_at + static_cast<std::uint64_t>(j), change);
+    }
+    budget_ -= extra_bits * static_cast<std::int64_t>(copied) / 16;
+    at += copied;
+  }
+  for (const std::uint64_t flip : flips) {
+    const std::optional<std::uint64_t> from = MarkIndexAtOrBefore(flip);
+    if (from && Try(flip, *from, false, 0, Until::kRejoin, 0, mended)) return true;
+  }
+  return false;
+}
+
 // The stream decoded to its end with no sign on the way: every bit is tried, latest first, and a
 // flip's decoding is followed only until it falls back into step with the stream's own.
 bool FlipSearch::SearchInStep(MendedBit& mended) {
@@ -566,6 +656,7 @@ bool FlipSearch::SearchInStep(MendedBit& mended) {
       place = crc32_algebra::TimesX8(place);
     }
     budget_ -= static_cast<std::int64_t>(n / 8);
+    if (SearchSymbolsInPlace(mended)) return true;
   }
   // Markup that went astray on the way went so after the flip, within a few kilobytes: copies
   // across a shift read bytes that soon break it. Small streams are swept whole all the same, as

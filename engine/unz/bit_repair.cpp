@@ -11,7 +11,9 @@
 //   by just that much, and those few flips are decoded to the end. Where the size is right, the
 //   CRC is linear over the bytes: the change the flip made to the bytes before that point, times
 //   a weight per byte (its place's and that of every byte copied from it, however indirectly),
-//   must sum to the CRC's difference, and only such a flip is decoded to the end.
+//   must sum to the CRC's difference, and only such a flip is decoded to the end. The flips that
+//   leave every symbol where it was (a literal, a stored byte, a distance's extra bits) are
+//   weighed so first, in one pass over the symbols, without a trial.
 // A flip is taken only when its decoding gives exactly the told size and CRC.
 #include "engine/unz/bit_repair.h"
 

@@ -137,6 +137,35 @@ class Wine:
                               timeout=timeout)
 
 
+def MadePrefix(work, attempts=3):
+    """A prefix of the run's own that runs programs, made once before timing. A prefix whose
+    making failed (seen once: made in under 3 s, after which no program gave any output) is made
+    again from nothing; None when none runs a program."""
+    for attempt in range(attempts):
+        prefix = os.path.join(work, "prefix%d" % attempt)
+        wine = Wine(prefix)
+        wine.Run(["wineboot", "--init"], work, timeout=300)
+        # Once the prefix's own start-up is over, the server stays up between the cases: each run
+        # then starts in a fraction of the time.
+        subprocess.run(["wineserver", "-w"], env=wine.env, check=False, timeout=300)
+        subprocess.run(["wineserver", "-p"], env=wine.env, check=False, timeout=60)
+        # The first program started brings up the prefix's background services, which keep its
+        # output open for as long as they live: they get none of a case's.
+        subprocess.run([wine.program, "cmd", "/c", "exit"], env=wine.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300,
+                       check=False)
+        try:
+            ready = wine.Run(["cmd", "/c", "echo", "ready"], work, timeout=120).stdout
+        except subprocess.TimeoutExpired:
+            ready = b""
+        if b"ready" in ready:
+            return wine
+        print("wine prefix %d runs no program: made again" % attempt)
+        subprocess.run(["wineserver", "-k"], env=wine.env, check=False)
+        shutil.rmtree(prefix, ignore_errors=True)
+    return None
+
+
 def WindowsPath(path):
     """The folder as a Windows program under Wine sees it: the Unix root is drive Z:."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
@@ -252,17 +281,11 @@ def Main():
         if shutil.which(tool) is None:
             sys.exit("%s missing: scripts/setup.sh installs it" % tool)
     work = tempfile.mkdtemp(prefix="wine-e2e-")
-    wine = Wine(os.path.join(work, "prefix"))
     start = time.monotonic()
-    wine.Run(["wineboot", "--init"], work, timeout=300)  # the prefix is made once, before timing
-    # Once the prefix's own start-up is over, the server stays up between the cases: each run then
-    # starts in a fraction of the time.
-    subprocess.run(["wineserver", "-w"], env=wine.env, check=False, timeout=300)
-    subprocess.run(["wineserver", "-p"], env=wine.env, check=False, timeout=60)
-    # The first program started brings up the prefix's background services, which keep its
-    # output open for as long as they live: they get none of a case's.
-    subprocess.run([wine.program, "cmd", "/c", "exit"], env=wine.env, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300, check=False)
+    wine = MadePrefix(work)
+    if wine is None:
+        print("no wine prefix could be made")
+        return 1
     print("wine prefix made in %.1f s" % (time.monotonic() - start))
     failures = 0
     cases = [(c["name"], lambda c=c, b=None: RunCase(c, wine, bin_dir, b)) for c in Cases()]

@@ -516,13 +516,11 @@ class CellScanner {
       // is not known either.
       if (!placed_in_cell_ && cell_since_row_) Place(platform::kUnknownBytesMarker, false);
       // Its type is not known either: a value that may be a shared string's index is no value.
-      if (!MayBeSharedIndex(text)) Unplaced(text);
+      std::int64_t index = 0;
+      if (!SharedIndex(text, index)) Unplaced(text);
     } else if (shared_flag_) {
       std::int64_t index = 0;
-      const std::size_t count = sink_.SharedCount();
-      const bool in_table = count > 0 && platform::ParseBoundedWhole(
-                                             text, static_cast<std::int64_t>(count) - 1, index);
-      PlaceShared(in_table ? index : -1);
+      PlaceShared(SharedIndex(text, index) ? index : -1);
     } else {
       Place(text, false);
     }
@@ -617,8 +615,8 @@ class CellScanner {
     }
   }
 
-  bool MayBeSharedIndex(std::string_view value) const {
-    std::int64_t index = 0;
+  // Whether a value names a string of the shared table, and which.
+  bool SharedIndex(std::string_view value, std::int64_t& index) const {
     const std::size_t count = sink_.SharedCount();
     return count > 0 &&
            platform::ParseBoundedWhole(value, static_cast<std::int64_t>(count) - 1, index);

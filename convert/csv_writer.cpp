@@ -193,6 +193,18 @@ void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids) 
   }
 }
 
+void WriteColumnToCsv(ConvertContext& context, const std::string& title,
+                      std::span<const std::string_view> texts) {
+  if (texts.empty()) return;
+  SheetGrid grid;
+  grid.title = title;
+  grid.column_count = 1;
+  for (const std::string_view text : texts)
+    grid.rows.push_back({static_cast<std::int64_t>(grid.rows.size()) + 1, {{1, text}}});
+  grid.row_count = static_cast<std::int64_t>(grid.rows.size());
+  WriteGridsToCsv(context, std::span<const SheetGrid>(&grid, 1));
+}
+
 void CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStream& rows) {
   context.ExtractErrorLog.clear();
   const std::string path = context.TargetDir + title + ".csv";

@@ -48,6 +48,10 @@ std::string CsvCreateErrorDescription(int error);
 // A file takes its name only when complete; one that fails to be written, or would pass the
 // context's output limit, is reported at once and not written at all.
 void WriteGridsToCsv(ConvertContext& context, std::span<const SheetGrid> grids);
+// Writes `texts` one per line as TargetDir + title + ".csv", as WriteGridsToCsv writes a grid;
+// nothing when there are none.
+void WriteColumnToCsv(ConvertContext& context, const std::string& title,
+                      std::span<const std::string_view> texts);
 // Gives a finished row stream its file name, TargetDir + title + ".csv", replacing any file of
 // that name; a name that cannot be created is reported as WriteGridsToCsv reports it.
 void CommitCsvRows(ConvertContext& context, const std::string& title, CsvRowStream& rows);

@@ -2,7 +2,7 @@
 #include "convert/unplaced_strings.h"
 
 #include <algorithm>
-#include <span>
+#include <vector>
 
 #include "convert/cell_scanner.h"
 #include "convert/csv_writer.h"
@@ -67,20 +67,16 @@ void MarkSharedStringsUsed(const std::string& path, std::vector<bool>& used) {
 
 void WriteUnplacedStrings(ConvertContext& context, const SharedStringTable& shared,
                           const std::vector<bool>& used) {
-  SheetGrid grid;
-  grid.title = std::string(kUnplacedStringsTitle);
-  grid.column_count = 1;
   // A string whose place in the table was lost filled no cell: the cells naming it read as the
   // marker of lost bytes, and its text is written here whatever its index.
   const std::size_t placed = shared.PlacesLostFrom();
+  std::vector<std::string_view> texts;
   for (std::size_t k = 0; k < shared.size(); ++k) {
     const std::string_view text = shared.Text(k);
     if ((k < placed && used[k]) || text.empty()) continue;
-    grid.rows.push_back({static_cast<std::int64_t>(grid.rows.size()) + 1, {{1, text}}});
+    texts.push_back(text);
   }
-  if (grid.rows.empty()) return;
-  grid.row_count = static_cast<std::int64_t>(grid.rows.size());
-  WriteGridsToCsv(context, std::span<const SheetGrid>(&grid, 1));
+  WriteColumnToCsv(context, std::string(kUnplacedStringsTitle), texts);
 }
 
 }  // namespace convert

@@ -1,6 +1,6 @@
 #include "convert/unplaced_values.h"
 
-#include <span>
+#include <vector>
 
 #include "convert/cell_scanner.h"
 #include "convert/csv_writer.h"
@@ -43,14 +43,8 @@ void WriteUnplacedValues(ConvertContext& context, const std::string& title, cons
   SheetBuffer buffer;
   if (buffer.Load(path) != SheetLoadResult::kLoaded) return;
   const std::vector<std::string> values = UnplacedValuesOf(buffer.Text(), shared);
-  if (values.empty()) return;
-  SheetGrid grid;
-  grid.title = title + std::string(kUnplacedValuesTitle);
-  grid.column_count = 1;
-  for (const std::string& value : values)
-    grid.rows.push_back({static_cast<std::int64_t>(grid.rows.size()) + 1, {{1, value}}});
-  grid.row_count = static_cast<std::int64_t>(grid.rows.size());
-  WriteGridsToCsv(context, std::span<const SheetGrid>(&grid, 1));
+  const std::vector<std::string_view> texts(values.begin(), values.end());
+  WriteColumnToCsv(context, title + std::string(kUnplacedValuesTitle), texts);
 }
 
 }  // namespace convert

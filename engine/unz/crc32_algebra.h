@@ -11,8 +11,20 @@ namespace unz::crc32_algebra {
 
 inline constexpr std::uint32_t kOne = 0x80000000u;
 
-// The CRC's table: a byte's own term, unweighted.
-const std::array<std::uint32_t, 256>& Table();
+inline constexpr std::uint32_t kPolynomial = 0xEDB88320u;
+
+constexpr std::array<std::uint32_t, 256> MakeTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? kPolynomial ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}
+// The CRC's table: a byte's own term, unweighted; also the step of a CRC over one byte.
+inline constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
+inline const std::array<std::uint32_t, 256>& Table() { return kTable; }
 
 // `a` times x^8: the weight of a byte one place further from the end.
 inline std::uint32_t TimesX8(std::uint32_t a) { return (a >> 8) ^ Table()[a & 0xFF]; }

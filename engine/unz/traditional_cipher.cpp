@@ -4,24 +4,14 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/unz/crc32_algebra.h"
 #include "zipformat/records.h"
 
 namespace unz {
 namespace {
 
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
-
 inline std::uint32_t CrcByte(std::uint32_t crc, std::uint8_t b) {
-  return kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc32_algebra::kTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
 }
 
 }  // namespace

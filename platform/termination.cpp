@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,17 +49,26 @@ int IndexOf(int signal_number) {
   return -1;
 }
 
-// A termination that came while a file was being made and listed: `guarded` counts the sections
-// under way, `waiting` holds the signal for the last of them to act on.
+// Sections under way in which a file is made and listed, and what a termination does to them, in
+// one word so that each step sees all of it at once. A termination during a section waits for the
+// last of them to end (kWaiting); once the files are being removed (kEnding), no section starts,
+// since a file made then would not be on the list already gone through. A section never waits
+// inside another on one thread.
+constexpr unsigned kEnding = 1u << 31;
+constexpr unsigned kWaiting = 1u << 30;
+constexpr unsigned kSectionCount = kWaiting - 1;
+
 struct DeferralState {
-  std::atomic<int> guarded;
-  std::atomic<int> waiting;
+  std::atomic<unsigned> state;
+  std::atomic<int> waiting_signal;
 };
 DeferralState& Deferral() {
   static DeferralState deferral;
   return deferral;
 }
 
+// Called with kEnding set by this caller alone. When a handler installed before ours takes the
+// signal and returns, the run goes on, and so may its sections.
 void RemoveListedAndPassOn(int signal_number) {
   Slot* slots = Slots();
   for (int i = 0; i < kSlots; ++i) {
@@ -71,24 +81,32 @@ void RemoveListedAndPassOn(int signal_number) {
     if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler != SIG_DFL &&
         before.sa_handler != SIG_IGN) {
       before.sa_handler(signal_number);
+      Deferral().state.store(0, std::memory_order_release);
       return;
     }
   }
   ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
+  // Sent to the process, not to this thread: inside the handler this thread blocks the signal
+  // until it returns, and another thread that does not ends the process at once.
+  ::kill(::getpid(), signal_number);
 }
 
 void OnEndingSignal(int signal_number) {
   DeferralState& deferral = Deferral();
-  if (deferral.guarded.load(std::memory_order_acquire) == 0) {
-    RemoveListedAndPassOn(signal_number);
-    return;
-  }
-  deferral.waiting.store(signal_number, std::memory_order_release);
-  // The section may have ended meanwhile without seeing the signal: whoever takes it acts.
-  if (deferral.guarded.load(std::memory_order_acquire) == 0) {
-    if (const int taken = deferral.waiting.exchange(0, std::memory_order_acq_rel))
-      RemoveListedAndPassOn(taken);
+  unsigned state = deferral.state.load(std::memory_order_acquire);
+  for (;;) {
+    // Another thread acts on a termination already, or one waits for the sections to end.
+    if ((state & (kEnding | kWaiting)) != 0) return;
+    if ((state & kSectionCount) == 0) {
+      if (deferral.state.compare_exchange_weak(state, kEnding, std::memory_order_acq_rel)) {
+        RemoveListedAndPassOn(signal_number);
+        return;
+      }
+      continue;
+    }
+    deferral.waiting_signal.store(signal_number, std::memory_order_relaxed);
+    if (deferral.state.compare_exchange_weak(state, state | kWaiting, std::memory_order_acq_rel))
+      return;
   }
 }
 
@@ -130,14 +148,35 @@ TerminationCleanupScope::~TerminationCleanupScope() {
 }
 
 TerminationDeferred::TerminationDeferred() {
-  Deferral().guarded.fetch_add(1, std::memory_order_acq_rel);
+  DeferralState& deferral = Deferral();
+  unsigned state = deferral.state.load(std::memory_order_acquire);
+  for (;;) {
+    if ((state & (kEnding | kWaiting)) != 0) {
+      // The process is ending: this thread waits for it, making nothing the list would miss.
+      const timespec pause{0, 1000000L};
+      ::nanosleep(&pause, nullptr);
+      state = deferral.state.load(std::memory_order_acquire);
+      continue;
+    }
+    if (deferral.state.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel)) return;
+  }
 }
 
 TerminationDeferred::~TerminationDeferred() {
   DeferralState& deferral = Deferral();
-  if (deferral.guarded.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  if (const int signal_number = deferral.waiting.exchange(0, std::memory_order_acq_rel))
-    RemoveListedAndPassOn(signal_number);
+  unsigned state = deferral.state.load(std::memory_order_acquire);
+  for (;;) {
+    const unsigned after = state - 1;
+    if (after == kWaiting) {
+      // The last section to end acts on the termination that waited for it.
+      if (deferral.state.compare_exchange_weak(state, kEnding, std::memory_order_acq_rel)) {
+        RemoveListedAndPassOn(deferral.waiting_signal.load(std::memory_order_relaxed));
+        return;
+      }
+      continue;
+    }
+    if (deferral.state.compare_exchange_weak(state, after, std::memory_order_acq_rel)) return;
+  }
 }
 
 void TerminationCleanup::Add(int folder_fd, std::string_view name) {

@@ -25,9 +25,10 @@ class TerminationCleanupScope {
   bool installed_ = false;
 };
 
-// While one lives (on any thread), a termination signal waits: the last to end acts on it. A
-// file created and listed under its cover is never left between the two. It costs no system
-// call, so it can guard every file a run makes.
+// While one lives (on any thread), a termination signal waits: the last to end acts on it. None
+// starts while a termination waits or acts (the thread waits for the process to end), so a file
+// created and listed under its cover is either removed by it or never made. It costs no system
+// call, so it can guard every file a run makes. Not to be nested on one thread.
 class TerminationDeferred {
  public:
   TerminationDeferred();

@@ -1,6 +1,7 @@
-// A termination signal removes every temporary file, however many threads are making files when
-// it comes. Each round ends, at another moment, a child whose threads make and drop files as fast
-// as they can: a file made after the handler went through its list would stay behind.
+// An interrupt, hang-up or termination removes every temporary file, however many threads are
+// making files when it comes. Each round ends, at another moment and by another of the signals, a
+// child whose threads make and drop files as fast as they can: a file made after the handler went
+// through its list would stay behind.
 #include "platform/termination.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,11 @@ namespace fs = std::filesystem;
 }
 
 TEST(Termination, FilesMadeOnManyThreadsAreAllRemoved) {
+  constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
   test_support::TempFolder tmp;
-  for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE(round);
+  for (int round = 0; round < 42; ++round) {
+    const int signal_number = kSignals[round % 3];
+    SCOPED_TRACE(testing::Message() << "round " << round << ", signal " << signal_number);
     const std::string folder = tmp.Sub("round" + std::to_string(round));
     fs::create_directories(folder);
     int ready[2];
@@ -53,11 +56,11 @@ TEST(Termination, FilesMadeOnManyThreadsAreAllRemoved) {
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
-    ::usleep(static_cast<useconds_t>(200 * (round % 8)));
-    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    ::usleep(static_cast<useconds_t>(200 * (round / 3 % 8)));
+    ASSERT_EQ(::kill(child, signal_number), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
     EXPECT_TRUE(fs::is_empty(folder));
   }
 }

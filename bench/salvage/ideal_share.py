@@ -79,30 +79,6 @@ def WithPart(intact_path, name, content, path):
         f.write(data)
 
 
-def AfterShare(text, ref, after):
-    """The share of the words after the damage that `text` brings back, as salvage.py counts it."""
-    got = salvage.Words(text or "")
-    before = ref - after
-    back = sum(min(max(0, got.get(w, 0) - before.get(w, 0)), n) for w, n in after.items())
-    return back / sum(after.values())
-
-
-def Documents(corpus, out, types, limit):
-    """The documents salvage.py measures with the same --corpus, --types and --limit."""
-    sources = {"docx": "python-docx", "pptx": "python-pptx", "xlsx": "calamine"}
-    documents = []
-    for kind in types:
-        folder = os.path.join(corpus, sources[kind])
-        found = sorted(os.path.join(folder, n) for n in os.listdir(folder)) if os.path.isdir(folder) else []
-        found = [p for p in found if p.endswith("." + kind)]
-        documents += [(p, kind, os.path.relpath(p, corpus)) for p in (found[:limit] if limit else found)]
-    for path in salvage.GenerateDocuments(os.path.join(out, "generated")):
-        kind = path.rsplit(".", 1)[1]
-        if kind in types:
-            documents.append((path, kind, os.path.basename(path)))
-    return documents
-
-
 def Main():
     parser = argparse.ArgumentParser()
     parser.add_argument("out", nargs="?", default="/tmp/docsalv-ideal")
@@ -117,7 +93,8 @@ def Main():
     runner = salvage.Runner(os.path.abspath(args.bin), os.path.join(out, "scratch"),
                             os.path.join(out, "config"), 60)
     shares = collections.defaultdict(lambda: ([], []))  # (group, damage) -> ideal, docsalv
-    for path, kind, label in Documents(args.corpus, out, args.types.split(","), args.limit):
+    for path, kind in salvage.SelectDocuments(args.corpus, out, args.types.split(","), args.limit):
+        label = os.path.relpath(path, args.corpus) if path.startswith(args.corpus) else os.path.basename(path)
         ref_text, parts = salvage.ReferenceText(path, kind)
         ref = salvage.Words(ref_text)
         with open(path, "rb") as f:
@@ -128,7 +105,7 @@ def Main():
         if not ref or struct.unpack_from("<H", intact, local + 8)[0] != 8:
             continue
         compressed = intact[start:start + csize]
-        group = ("generated " if label.startswith("gen_") else "corpus ") + kind
+        group = ("generated " if not path.startswith(args.corpus) else "corpus ") + kind
         for damage in DAMAGES:
             fraction = salvage.IN_PART[damage]
             after = salvage.WordsAfterDamage(path, intact, kind, fraction, ref)
@@ -138,9 +115,11 @@ def Main():
             ideal_path = os.path.join(out, "ideal." + kind)
             WithPart(path, name, IdealPart(compressed, at, at + 16), ideal_path)
             with open(ideal_path, "rb") as f:
-                ideal = AfterShare(runner.Run("docsalv", kind, f.read(), parts), ref, after)
+                ideal = salvage.AfterShare(salvage.Words(runner.Run("docsalv", kind, f.read(), parts) or ""),
+                                           ref, after)
             damaged = salvage.Damage(intact, damage, label + damage, kind)
-            now = AfterShare(runner.Run("docsalv", kind, damaged, parts), ref, after)
+            now = salvage.AfterShare(salvage.Words(runner.Run("docsalv", kind, damaged, parts) or ""),
+                                     ref, after)
             print("%s\t%s\tideal %.1f %%\tdocsalv %.1f %%\t%d words after" %
                   (label, damage, 100 * ideal, 100 * now, sum(after.values())), flush=True)
             shares[group, damage][0].append(ideal)

@@ -426,6 +426,25 @@ def GenerateDocuments(folder):
     return paths
 
 
+def SelectDocuments(corpus, out, types, limit):
+    """(path, kind) of the documents measured: those of each kind's corpus folder (the first
+    `limit` of each, when given), then the generated ones."""
+    documents = []
+    sources = {"docx": "python-docx", "pptx": "python-pptx", "xlsx": "calamine"}
+    for kind in types:
+        folder = os.path.join(corpus, sources[kind])
+        found = sorted(os.path.join(folder, n) for n in os.listdir(folder)) if os.path.isdir(folder) else []
+        if not found:
+            print("corpus folder %s absent: measuring generated documents only" % folder)
+        found = [p for p in found if p.endswith("." + kind)]
+        if limit:
+            found = found[:limit]
+        documents += [(p, kind) for p in found]
+    documents += [(p, p.rsplit(".", 1)[1]) for p in GenerateDocuments(os.path.join(out, "generated"))
+                  if p.rsplit(".", 1)[1] in types]
+    return documents
+
+
 # ---------------------------------------------------------------------------------------------
 # Damage
 
@@ -477,6 +496,14 @@ def WordsAfterDamage(intact_path, data, doc_kind, fraction, ref):
     parts[name] = prefix
     before = Words(TextOfParts(parts, doc_kind))
     return ref - before
+
+
+def AfterShare(got, ref, after):
+    """The share of the words after the damage point (`after`) that the words `got` bring back:
+    words beyond those before the damage, up to the count after it."""
+    before = ref - after
+    back = sum(min(max(0, got.get(w, 0) - before.get(w, 0)), n) for w, n in after.items())
+    return back / sum(after.values())
 
 
 def Damage(data, kind, seed_text, doc_kind):
@@ -744,19 +771,7 @@ def Main():
     tools = [t for t in TOOLS if ToolAvailable(t, have)]
     types = args.types.split(",")
 
-    documents = []
-    sources = {"docx": "python-docx", "pptx": "python-pptx", "xlsx": "calamine"}
-    for kind in types:
-        folder = os.path.join(args.corpus, sources[kind])
-        found = sorted(os.path.join(folder, n) for n in os.listdir(folder)) if os.path.isdir(folder) else []
-        if not found:
-            print("corpus folder %s absent: measuring generated documents only" % folder)
-        found = [p for p in found if p.endswith("." + kind)]
-        if args.limit:
-            found = found[:args.limit]
-        documents += [(p, kind) for p in found]
-    documents += [(p, p.rsplit(".", 1)[1]) for p in GenerateDocuments(os.path.join(out, "generated"))
-                  if p.rsplit(".", 1)[1] in types]
+    documents = SelectDocuments(args.corpus, out, types, args.limit)
 
     runner = Runner(bin_dir, scratch, config, args.timeout)
     scores = collections.defaultdict(list)      # (damage, tool, kind) -> shares
@@ -804,11 +819,10 @@ def Main():
                 if after is not None and sum(after.values()) > 0:
                     # Words beyond those before the damage, up to the count after it; words the
                     # document holds nowhere (nor this tool's reading of the intact copy) are made up.
-                    before = ref - after
-                    back = sum(min(max(0, got.get(w, 0) - before.get(w, 0)), n) for w, n in after.items())
-                    in_part[damage, tool, kind].append(back / sum(after.values()))
+                    back = AfterShare(got, ref, after)
+                    in_part[damage, tool, kind].append(back)
                     if tool == "docsalv":
-                        row["docsalv_after"] = back / sum(after.values())
+                        row["docsalv_after"] = back
                         row["words_after"] = sum(after.values())
                     known = tool_intact.get(tool, collections.Counter())
                     invented = sum(n for w, n in got.items() if w not in ref and w not in known)

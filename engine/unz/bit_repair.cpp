@@ -313,7 +313,13 @@ void FlipSearch::Record(const Mark& mark) {
 // the content is markup.
 void FlipSearch::CheckContent() {
   if (checked_ == 0 && out_.size() < kKindBytes) return;
-  if (checked_ == 0) markup_ = ContentCheck::LooksLikeMarkup(out_.data(), out_.size());
+  if (checked_ == 0) {
+    markup_ = ContentCheck::LooksLikeMarkup(out_.data(), out_.size());
+    if (ContentCheck::LooksLikeOfficePart(out_.data(), out_.size())) {
+      check_.HoldToOfficeRules();
+      checkpoints_.front().check.HoldToOfficeRules();
+    }
+  }
   if (!markup_ || checked_ == out_.size()) {
     checked_ = out_.size();
     return;

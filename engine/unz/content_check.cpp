@@ -1,15 +1,28 @@
 // The markup rules are the ones every well-formed part keeps and that stray bytes break soon:
-// names made of name characters, attributes as name="value", entities closed by ';', closing tags
-// that match the innermost open element, valid UTF-8 and no control bytes.
+// names made of name characters, attributes as name="value" and each named once in a tag,
+// entities closed by ';' (in values too), closing tags that match the innermost open element,
+// valid UTF-8 and no control bytes. The Office formats' parts keep two more: no text beside child
+// elements, and namespaces named by addresses, which hold no blanks.
 #include "engine/unz/content_check.h"
 
+#include <algorithm>
 #include <bit>
+#include <string_view>
 
 namespace unz {
 namespace {
 
 constexpr std::size_t kMaxDepth = 1024;
 constexpr std::uint8_t kMaxEntity = 12;
+// Attributes of one tag whose names are held to find one named twice; a root tag declares a few
+// dozen namespaces.
+constexpr std::size_t kMaxAttributes = 256;
+constexpr std::string_view kNamespaceAttribute = "xmlns";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The addresses that the Office formats' namespaces begin with, transitional and strict.
+constexpr std::string_view kOfficeNamespaces[] = {"=\"http://schemas.openxmlformats.org/",
+                                                  "=\"http://schemas.microsoft.com/office/",
+                                                  "=\"http://purl.oclc.org/ooxml/"};
 
 bool IsBlank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsControl(std::uint8_t c) { return c < 0x20 && !IsBlank(c); }
@@ -31,9 +44,29 @@ bool ContentCheck::LooksLikeMarkup(const std::uint8_t* data, std::size_t size) {
   return at + 1 < size && data[at] == '<' && data[at + 1] != 0;
 }
 
+bool ContentCheck::LooksLikeOfficePart(const std::uint8_t* data, std::size_t size) {
+  if (!LooksLikeMarkup(data, size)) return false;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (const std::string_view space : kOfficeNamespaces)
+    if (text.find(space) != std::string_view::npos) return true;
+  return false;
+}
+
+void ContentCheck::HoldToOfficeRules() {
+  for (Reading& reading : readings_) reading.office = true;
+}
+
 bool ContentCheck::Accept(const std::uint8_t* data, std::size_t size) {
   if (failed_) return false;
   for (std::size_t i = 0; i < size; ++i) {
+    // A byte-order mark at the start is no text: markup follows it at once.
+    if (bom_read_ < kByteOrderMark.size()) {
+      if (static_cast<char>(data[i]) == kByteOrderMark[bom_read_] && Utf8(data[i])) {
+        ++bom_read_;
+        continue;
+      }
+      bom_read_ = kByteOrderMark.size();
+    }
     if (!Utf8(data[i]) || !Markup(data[i])) {
       failed_ = true;
       return false;
@@ -44,6 +77,7 @@ bool ContentCheck::Accept(const std::uint8_t* data, std::size_t size) {
 
 void ContentCheck::Lose() {
   failed_ = false;
+  bom_read_ = kByteOrderMark.size();
   utf8_left_ = 0;
   // Anywhere: each place in the markup where the unknown bytes may have ended is a reading.
   // Names and entities may have begun before them.
@@ -55,7 +89,12 @@ void ContentCheck::Lose() {
   for (std::size_t i = 0; i < kReadings; ++i) {
     Reading& reading = readings_[i];
     reading.open.clear();  // keeps its memory: a trial loses its place often
+    reading.attrs.clear();
     reading.state = kPlaces[i];
+    reading.content = Content::kUnknown;
+    reading.text_seen = false;
+    reading.attr_partial = true;
+    reading.namespace_value = false;
     reading.lost = true;
     reading.pushed = false;
     reading.quote = i == 11 ? '\'' : '"';
@@ -125,9 +164,33 @@ bool ContentCheck::Reading::CloseElement() {
   return true;
 }
 
+void ContentCheck::Reading::AttributeByte(std::uint8_t c) {
+  attr_hash = HashStep(attr_hash, c);
+  if (attr_matched < kNamespaceAttribute.size() && c == kNamespaceAttribute[attr_matched])
+    ++attr_matched;
+  else if (attr_matched == kNamespaceAttribute.size() && c == ':')
+    namespace_value = true;
+  else if (!namespace_value)
+    attr_matched = 0xFF;
+}
+
+bool ContentCheck::Reading::AttributeNamed() {
+  if (attr_matched == kNamespaceAttribute.size()) namespace_value = true;
+  if (attr_partial) {
+    attr_partial = false;
+    namespace_value = false;  // its name was not read whole
+    return true;
+  }
+  if (std::find(attrs.begin(), attrs.end(), attr_hash) != attrs.end()) return false;
+  if (attrs.size() < kMaxAttributes) attrs.push_back(attr_hash);
+  return true;
+}
+
 bool ContentCheck::Reading::TagGoesOn(std::uint8_t c) {
   if (c == '>') {
     state = State::kText;
+    content = Content::kText;
+    text_seen = false;
   } else if (c == '/') {
     if (pushed) open.pop_back();
     state = State::kEmptyEnd;
@@ -144,9 +207,14 @@ bool ContentCheck::Reading::Byte(std::uint8_t c) {
     case State::kText:
       // Producers write '>' in text as a reference; a bare one is stray bytes.
       if (c == '>') return false;
-      if (c == '<')
+      if (c == '<') {
         state = State::kTagOpen;
-      else if (c == '&') {
+        return true;
+      }
+      if (IsBlank(c)) return true;
+      if (office && content == Content::kElements) return false;
+      text_seen = true;
+      if (c == '&') {
         state = State::kEntity;
         entity_length = 0;
       }
@@ -170,9 +238,10 @@ bool ContentCheck::Reading::Byte(std::uint8_t c) {
         skipped_tail[0] = skipped_tail[1] = skipped_tail[2] = 0;
         return true;
       }
-      if (!IsNameStart(c)) return false;
+      if (!IsNameStart(c) || (office && text_seen)) return false;
       name_hash = HashStep(name_hash, c);
       state = State::kName;
+      attrs.clear();
       return true;
     case State::kName:
       if (IsNameChar(c)) {
@@ -193,27 +262,39 @@ bool ContentCheck::Reading::Byte(std::uint8_t c) {
       }
       if (c != '>') return false;
       state = State::kText;
+      content = Content::kElements;
+      text_seen = false;
       return CloseElement();
     case State::kCloseSpace:
       if (IsBlank(c)) return true;
       if (c != '>') return false;
       state = State::kText;
+      content = Content::kElements;
+      text_seen = false;
       return CloseElement();
     case State::kInTag:
       if (IsNameStart(c)) {
         state = State::kAttrName;
+        attr_hash = kHashStart;
+        attr_matched = 0;
+        attr_partial = false;
+        namespace_value = false;
+        AttributeByte(c);
         return true;
       }
       return TagGoesOn(c);
     case State::kAttrName:
-      if (IsNameChar(c)) return true;
+      if (IsNameChar(c)) {
+        AttributeByte(c);
+        return true;
+      }
       if (c == '=')
         state = State::kAttrQuote;
       else if (IsBlank(c))
         state = State::kAttrEquals;
       else
         return false;
-      return true;
+      return AttributeNamed();
     case State::kAttrEquals:
       if (IsBlank(c)) return true;
       if (c != '=') return false;
@@ -226,13 +307,27 @@ bool ContentCheck::Reading::Byte(std::uint8_t c) {
       state = State::kAttrValue;
       return true;
     case State::kAttrValue:
-      if (c == quote) state = State::kAfterValue;
-      return c != '<';
+      if (c == quote) {
+        state = State::kAfterValue;
+      } else if (c == '&') {
+        state = State::kValueEntity;
+        entity_length = 0;
+      }
+      return c != '<' && !(office && namespace_value && IsBlank(c));
+    case State::kValueEntity:
+      if (c == ';') {
+        state = State::kAttrValue;
+        return entity_length > 0;
+      }
+      if (++entity_length > kMaxEntity) return false;
+      return IsNameChar(c) || c == '#';
     case State::kAfterValue:
       return TagGoesOn(c);
     case State::kEmptyEnd:
       if (c != '>') return false;
       state = State::kText;
+      content = Content::kElements;
+      text_seen = false;
       return true;
     case State::kSkipped: {
       // '<!' opens a comment ("<!--"), a CDATA section ("<![") or a declaration.

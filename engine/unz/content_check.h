@@ -15,6 +15,14 @@ class ContentCheck {
   // Whether a stream's first bytes are markup. Plain text and binary content have no structure
   // that stray decoding would break, so no check can follow them.
   static bool LooksLikeMarkup(const std::uint8_t* data, std::size_t size);
+  // Whether markup's first bytes declare a namespace of the Office formats. Their parts never mix
+  // text and elements in one element's content (other markup, pages or books, does), and name
+  // their namespaces by addresses.
+  static bool LooksLikeOfficePart(const std::uint8_t* data, std::size_t size);
+
+  // From here on, text stands only between a start tag and its end tag, blanks alone between
+  // elements, and a namespace's address holds no blank.
+  void HoldToOfficeRules();
 
   // False at the first byte that the content cannot hold; `Accept` then stays false.
   bool Accept(const std::uint8_t* data, std::size_t size);
@@ -35,27 +43,48 @@ class ContentCheck {
     kAttrEquals,  // after an attribute's name, before '='
     kAttrQuote,   // after '=', before the opening quote
     kAttrValue,
-    kAfterValue,  // after a closing quote: a blank, '/' or '>' must follow
-    kEmptyEnd,    // after '/' in a tag: '>' must follow
-    kSkipped,     // a comment, processing instruction, CDATA or declaration
+    kValueEntity,  // a reference inside an attribute's value
+    kAfterValue,   // after a closing quote: a blank, '/' or '>' must follow
+    kEmptyEnd,     // after '/' in a tag: '>' must follow
+    kSkipped,      // a comment, processing instruction, CDATA or declaration
+  };
+  // What the element whose content is being read holds so far, for parts that never mix text and
+  // elements: text follows only a start tag, and only its end tag follows text.
+  enum class Content : std::uint8_t {
+    kUnknown,   // at the start, or after unknown bytes
+    kText,      // after a start tag: text may come
+    kElements,  // after an element's end: only blanks may come before the next tag
   };
   // One reading of the markup: where in it the bytes so far leave us, and the open elements.
   struct Reading {
     State state = State::kText;
-    bool lost = false;     // the open elements before this point are not known
-    bool partial = false;  // the name being read began before the unknown bytes
-    bool pushed = false;   // the tag being read put its element on `open`
+    bool office = false;  // HoldToOfficeRules
+    Content content = Content::kUnknown;
+    bool text_seen = false;  // text other than blanks since the last tag
+    bool lost = false;       // the open elements before this point are not known
+    bool partial = false;    // the name being read began before the unknown bytes
+    bool pushed = false;     // the tag being read put its element on `open`
     std::uint8_t entity_length = 0;
     std::uint8_t quote = 0;
     std::uint8_t skipped_tail[3] = {0, 0, 0};  // the last bytes of a skipped construct
     std::uint8_t skipped_kind = 0;             // '-' comment, '?' instruction, '[' CDATA, '!'
     std::uint64_t name_hash = 0;
-    std::vector<std::uint64_t> open;  // the names of the open elements, innermost last
+    // The attribute being read: its name so far, how much of it reads as "xmlns", whether it
+    // declares a namespace (whose value, an address, holds no blanks), whether it began before
+    // unknown bytes.
+    std::uint64_t attr_hash = 0;
+    std::uint8_t attr_matched = 0;
+    bool namespace_value = false;
+    bool attr_partial = false;
+    std::vector<std::uint64_t> open;   // the names of the open elements, innermost last
+    std::vector<std::uint64_t> attrs;  // the names of the attributes of the tag being read
     bool Byte(std::uint8_t c);
     // After a tag's name or an attribute's value: its end, '/' before it, or a blank.
     bool TagGoesOn(std::uint8_t c);
     bool OpenElement();
     bool CloseElement();
+    void AttributeByte(std::uint8_t c);
+    bool AttributeNamed();  // false when the tag already has an attribute of that name
   };
   bool Utf8(std::uint8_t c);
   bool Markup(std::uint8_t c);
@@ -64,7 +93,8 @@ class ContentCheck {
   // until one alone is left or none is. Before any, the one reading starts in text.
   static constexpr std::size_t kReadings = 14;
   std::array<Reading, kReadings> readings_{};
-  std::uint32_t alive_ = 1;  // a bit per reading still possible
+  std::uint32_t alive_ = 1;    // a bit per reading still possible
+  std::uint8_t bom_read_ = 0;  // bytes of a leading byte-order mark read; past it, 3
   std::uint8_t utf8_left_ = 0;
   std::uint8_t utf8_lead_ = 0;
   bool failed_ = false;

@@ -347,6 +347,11 @@ bool Recovery::DecideKind() {
   if (!kind_known_) {
     markup_ = ContentCheck::LooksLikeMarkup(out_.data(), out_.size());
     kind_known_ = true;
+    if (ContentCheck::LooksLikeOfficePart(out_.data(), out_.size())) {
+      check_.HoldToOfficeRules();
+      trial_check_.HoldToOfficeRules();
+      judge_check_.HoldToOfficeRules();
+    }
   }
   return markup_;
 }

@@ -483,33 +483,72 @@ TEST(ContentCheck, MarkupRulesAndWhatUnknownBytesLeaveOpen) {
   const struct {
     const char* bytes;
     bool lost_first;  // unknown bytes come before them
+    bool unmixed;     // held to content that never mixes text and elements
     bool good;
   } cases[] = {
       {"<a x=\"1\" y='2'><b/>text &amp; more &#169;<!-- c --><?pi x?><![CDATA[<]]></a>", false,
-       true},
-      {"<a></b>", false, false},                        // closes what is not open
-      {"<a x=1>", false, false},                        // unquoted value
-      {"<a>x > y</a>", false, false},                   // a bare '>' in text
-      {"<a>&amp</a>", false, false},                    // entity not closed
-      {"<a x=\"1\"y=\"2\">", false, false},             // no blank between attributes
-      {"<a>\x01</a>", false, false},                    // control byte
-      {"<a>\xC3\x28</a>", false, false},                // broken UTF-8
-      {"</a></b><c>x</c>", true, true},                 // closes elements opened before the gap
-      {"=\"3\"/></a>", true, true},                     // inside a tag
-      {"ue\" x=\"1\">t</a>", true, true},               // inside a value
-      {"rPr><w:t>x</w:t>", true, true},                 // inside a closing tag's name
-      {"/w:p>", true, true},                            // right after '<'
-      {"mp;x</a>", true, true},                         // inside an entity
-      {"w:rsidRnul salonex.C/w:rPr><a>", true, false},  // no place reads this
-      {"<a><b></a>", true, false},  // elements opened after the gap must close in order
+       false, true},
+      {"<a></b>", false, false, false},                       // closes what is not open
+      {"<a x=1>", false, false, false},                       // unquoted value
+      {"<a>x > y</a>", false, false, false},                  // a bare '>' in text
+      {"<a>&amp</a>", false, false, false},                   // entity not closed
+      {"<a x=\"1\"y=\"2\">", false, false, false},            // no blank between attributes
+      {"<a>\x01</a>", false, false, false},                   // control byte
+      {"<a>\xC3\x28</a>", false, false, false},               // broken UTF-8
+      {"<a x=\"1\" y=\"2\" x=\"3\">", false, false, false},   // an attribute named twice
+      {"<a x=\"1\"><b x=\"2\"/></a>", false, false, true},    // the same name in another tag
+      {"<a xmlns:b=\"urn:b c\">", false, true, false},        // a blank in a namespace's address
+      {"<a xmlns=\"urn:b\" b=\"c d\">", false, false, true},  // and in another value
+      {"<a x=\"R&D\">", false, false, false},                 // a bare '&' in a value
+      {"<a x=\"R&amp;D\"/>", false, false, true},
+      {"<a><b/>text</a>", false, true, false},         // text after an element
+      {"<a>text<b/></a>", false, true, false},         // an element after text
+      {"<a>\r\n  <b>x</b>\n</a>", false, true, true},  // blanks between elements
+      {"\xEF\xBB\xBF<a>x</a>", false, true, true},     // a byte-order mark first
+      {"</a></b><c>x</c>", true, false, true},         // closes elements opened before the gap
+      {"=\"3\"/></a>", true, false, true},             // inside a tag
+      {"ue\" x=\"1\">t</a>", true, false, true},       // inside a value
+      {"x=\"1\" x=\"2\"/>", true, false, true},        // the first name began before the gap
+      {"rPr><w:t>x</w:t>", true, false, true},         // inside a closing tag's name
+      {"/w:p>", true, false, true},                    // right after '<'
+      {"mp;x</a>", true, false, true},                 // inside an entity
+      {"xt</w:t></w:r>", true, true, true},            // text whose start tag was lost
+      {"xt<w:r>", true, true, false},                  // text, then an element
+      {"w:rsidRnul salonex.C/w:rPr><a>", true, false, false},  // no place reads this
+      {"<a><b></a>", true, false, false},  // elements opened after the gap must close in order
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     unz::ContentCheck check;
+    if (c.unmixed) check.HoldToOfficeRules();
     if (c.lost_first) check.Lose();
     const std::string_view bytes(c.bytes);
     EXPECT_EQ(check.Accept(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
               c.good);
+  }
+}
+
+TEST(ContentCheck, TellsOfficePartsByTheirNamespaces) {
+  const struct {
+    const char* bytes;
+    bool office;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+       "wordprocessingml/2006/main\">",
+       true},
+      {"\xEF\xBB\xBF<worksheet xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\">", true},
+      {"<w:document "
+       "xmlns:wpc=\"http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas\">",
+       true},
+      {"<html xmlns=\"http://www.w3.org/1999/xhtml\"><p>a <b>b</b></p>", false},
+      {"http://schemas.openxmlformats.org/ in plain text", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string_view bytes(c.bytes);
+    EXPECT_EQ(unz::ContentCheck::LooksLikeOfficePart(
+                  reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+              c.office);
   }
 }
 

@@ -157,6 +157,13 @@ struct Gap {
   std::vector<std::uint32_t> others;  // other lengths that read as well
 };
 
+// Where a symbol began, in the output and in the data. Outside Recovery: its copy_ends_ holds
+// one with its initializers, which a class still being defined cannot give.
+struct Mark {
+  std::size_t out = 0;
+  std::uint64_t bit = 0;
+};
+
 class Recovery {
  public:
   Recovery(std::span<const std::uint8_t> data, std::uint64_t limit,
@@ -187,10 +194,6 @@ class Recovery {
 
  private:
   enum class Event { kEnd, kFault, kAstray, kFull };
-  struct Mark {
-    std::size_t out = 0;
-    std::uint64_t bit = 0;
-  };
 
   void Push(std::uint8_t byte, bool unknown) {
     unknown |= doubting_ || out_.size() < doubted_until_;

@@ -13,20 +13,18 @@ bool HoldsLostBytes(std::string_view text) {
 
 void AppendWithoutLostTagTails(std::string_view text, std::string& out) {
   constexpr std::string_view marker = platform::kUnknownBytesMarker;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t found = text.find(marker, at);
-    if (found == std::string_view::npos) {
-      out.append(text.substr(at));
-      return;
-    }
-    out.append(text.substr(at, found + marker.size() - at));
-    at = found + marker.size();
-    const std::size_t next = text.find(marker, at);
-    const std::size_t close =
-        text.substr(at, next == std::string_view::npos ? next : next - at).rfind('>');
-    if (close != std::string_view::npos) at += close + 1;
+  const std::size_t first = text.find(marker);
+  if (first == std::string_view::npos) {
+    out.append(text);
+    return;
   }
+  out.append(text.substr(0, first + marker.size()));
+  std::size_t at = first + marker.size();
+  // A tag whose start was lost may run on across later markers: all up to the last '>' after the
+  // first marker is the rest of lost tags, text being written without a bare '>'.
+  const std::size_t close = text.rfind('>');
+  if (close != std::string_view::npos && close >= at) at = close + 1;
+  out.append(text.substr(at));
 }
 
 }  // namespace convert

@@ -133,6 +133,8 @@ const ScanCase kScanCases[] = {
     {"<a>x\xEF\xBF\xBDy=\"1\">z", "5[a]{}8[a]{x\xEF\xBF\xBDz}"},
     {"<a>x\xEF\xBF\xBDq>r\xEF\xBF\xBDs", "5[a]{}8[a]{x\xEF\xBF\xBDr\xEF\xBF\xBDs}"},
     {"<a>x\xEF\xBF\xBD&amp;>", "5[a]{}8[a]{x\xEF\xBF\xBD}"},
+    // A lost tag's tail may run across later markers: its attributes are no text either.
+    {"<a>x\xEF\xBF\xBDy=\"1\" w\xEF\xBF\xBDz=\"2\">v", "5[a]{}8[a]{x\xEF\xBF\xBDv}"},
 };
 
 TEST(XmlParserScan, PartsOfEachCase) {

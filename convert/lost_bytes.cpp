@@ -11,20 +11,43 @@ bool HoldsLostBytes(std::string_view text) {
   return false;
 }
 
+namespace {
+
+// Whether `piece` reads as attributes: a value's start (name="), or its end before the next
+// attribute (" name).
+bool ReadsAsAttributes(std::string_view piece) {
+  if (piece.find("=\"") != std::string_view::npos || piece.find("='") != std::string_view::npos)
+    return true;
+  for (std::size_t at = piece.find('"'); at != std::string_view::npos;
+       at = piece.find('"', at + 1)) {
+    const char next = at + 1 < piece.size() ? piece[at + 1] : '\0';
+    if (next == ' ' || next == '\t' || next == '\r' || next == '\n') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void AppendWithoutLostTagTails(std::string_view text, std::string& out) {
   constexpr std::string_view marker = platform::kUnknownBytesMarker;
-  const std::size_t first = text.find(marker);
-  if (first == std::string_view::npos) {
-    out.append(text);
-    return;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t found = text.find(marker, at);
+    if (found == std::string_view::npos) {
+      out.append(text.substr(at));
+      return;
+    }
+    out.append(text.substr(at, found + marker.size() - at));
+    at = found + marker.size();
+    const std::size_t next = text.find(marker, at);
+    const std::string_view piece =
+        text.substr(at, next == std::string_view::npos ? next : next - at);
+    const std::size_t close = piece.rfind('>');
+    if (close != std::string_view::npos)
+      at += close + 1;
+    else if (ReadsAsAttributes(piece))
+      at += piece.size();  // the inside of a tag whose start and end were both lost
   }
-  out.append(text.substr(0, first + marker.size()));
-  std::size_t at = first + marker.size();
-  // A tag whose start was lost may run on across later markers: all up to the last '>' after the
-  // first marker is the rest of lost tags, text being written without a bare '>'.
-  const std::size_t close = text.rfind('>');
-  if (close != std::string_view::npos && close >= at) at = close + 1;
-  out.append(text.substr(at));
 }
 
 }  // namespace convert

@@ -10,8 +10,10 @@ namespace convert {
 // two tags) are short, where a library call would cost more than the bytes.
 bool HoldsLostBytes(std::string_view text);
 
-// Appends `text` to `out` without the tails of lost tags: what runs from the first marker up to
-// the last '>' is the rest of tags whose starts were lost, not text.
+// Appends `text` to `out` without the tails of lost tags: after each marker, what runs up to the
+// last '>' before the next marker is the rest of a tag whose start was lost, not text; and so is
+// all up to the next marker when it holds an attribute's name="value" (the tag's end was lost
+// too).
 void AppendWithoutLostTagTails(std::string_view text, std::string& out);
 
 }  // namespace convert

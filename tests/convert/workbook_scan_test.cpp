@@ -171,7 +171,7 @@ const ScanCase kCases[] = {
      "<row r=\"1\"><c r=\"A1\"><v>9.3\xEF\xBF\xBD"
      "43\">\xEF\xBF\xBD"
      "43\" t=\"s\">5</v></c></row>",
-     "9.3\xEF\xBF\xBD"
+     "9.3\xEF\xBF\xBD\xEF\xBF\xBD"
      "5,\r\n"},
     // A value holding the marker is taken as it stands (an index with one is no index).
     {"an inline string after a row tag holding lost bytes, before any cell", "B",

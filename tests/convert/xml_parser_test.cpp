@@ -133,8 +133,11 @@ const ScanCase kScanCases[] = {
     {"<a>x\xEF\xBF\xBDy=\"1\">z", "5[a]{}8[a]{x\xEF\xBF\xBDz}"},
     {"<a>x\xEF\xBF\xBDq>r\xEF\xBF\xBDs", "5[a]{}8[a]{x\xEF\xBF\xBDr\xEF\xBF\xBDs}"},
     {"<a>x\xEF\xBF\xBD&amp;>", "5[a]{}8[a]{x\xEF\xBF\xBD}"},
-    // A lost tag's tail may run across later markers: its attributes are no text either.
-    {"<a>x\xEF\xBF\xBDy=\"1\" w\xEF\xBF\xBDz=\"2\">v", "5[a]{}8[a]{x\xEF\xBF\xBDv}"},
+    // Attributes between markers are the inside of a tag whose start and end were lost; text
+    // between markers stays, whatever tag tail follows.
+    {"<a>x\xEF\xBF\xBDy=\"1\" w\xEF\xBF\xBDv", "5[a]{}8[a]{x\xEF\xBF\xBD\xEF\xBF\xBDv}"},
+    {"<a>x\xEF\xBF\xBDin words\xEF\xBF\xBDt>v", "5[a]{}8[a]{x\xEF\xBF\xBDin words\xEF\xBF\xBDv}"},
+    {"<a>x\xEF\xBF\xBDPicture 5\" desc\xEF\xBF\xBDv", "5[a]{}8[a]{x\xEF\xBF\xBD\xEF\xBF\xBDv}"},
 };
 
 TEST(XmlParserScan, PartsOfEachCase) {

@@ -41,7 +41,8 @@ bool ContentCheck::LooksLikeMarkup(const std::uint8_t* data, std::size_t size) {
   std::size_t at = 0;
   if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) at = 3;
   while (at < size && IsBlank(data[at])) ++at;
-  return at + 1 < size && data[at] == '<' && data[at + 1] != 0;
+  // Damage in the first symbols may leave a lone '<' before decoding fails.
+  return at < size && data[at] == '<' && (at + 1 == size || data[at + 1] != 0);
 }
 
 bool ContentCheck::LooksLikeOfficePart(const std::uint8_t* data, std::size_t size) {

@@ -444,6 +444,20 @@ TEST(ResyncInflate, ASmallPartComesBackPastItsDamageWhenItsSizeIsTold) {
   }
 }
 
+// Damage in the first symbols: a copy reaches before the first byte, and decoding fails with one
+// byte out. Its kind is told from it, so the bytes past the damage come back, with no blanks
+// standing for the unknown ones.
+TEST(ResyncInflate, DamageInTheFirstSymbolsStillTellsMarkup) {
+  const std::string content = WordMarkup(40, 5);
+  const std::string stream =
+      engine_test::HandDeflate(content, 258, engine_test::ForcedCopy{1, 4, 900});
+  const unz::ResyncResult r = Resync(stream, content.size(), true, ToldOf(content));
+  const std::string recovered = Text(r);
+  EXPECT_GE(r.gaps, 1u);
+  ASSERT_TRUE(Faithful(recovered, content));
+  EXPECT_GT(KnownBytes(recovered), content.size() / 2);
+}
+
 // Bytes after a last block's end may be damage that made the end up, or just bytes: told the
 // content's size and CRC, as an entry's records tell them, the decoder lets a matching end stand.
 TEST(ResyncInflate, AnEndThatMatchesTheToldContentStandsWhateverFollowsIt) {

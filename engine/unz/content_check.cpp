@@ -187,6 +187,16 @@ bool ContentCheck::Reading::AttributeNamed() {
   return true;
 }
 
+// A reference's name or number, up to its ';', after which reading goes on in `after`.
+bool ContentCheck::Reading::EntityByte(std::uint8_t c, State after) {
+  if (c == ';') {
+    state = after;
+    return entity_length > 0;
+  }
+  if (++entity_length > kMaxEntity) return false;
+  return IsNameChar(c) || c == '#';
+}
+
 bool ContentCheck::Reading::TagGoesOn(std::uint8_t c) {
   if (c == '>') {
     state = State::kText;
@@ -221,12 +231,7 @@ bool ContentCheck::Reading::Byte(std::uint8_t c) {
       }
       return true;
     case State::kEntity:
-      if (c == ';') {
-        state = State::kText;
-        return entity_length > 0;
-      }
-      if (++entity_length > kMaxEntity) return false;
-      return IsNameChar(c) || c == '#';
+      return EntityByte(c, State::kText);
     case State::kTagOpen:
       name_hash = kHashStart;
       if (c == '/') {
@@ -316,12 +321,7 @@ bool ContentCheck::Reading::Byte(std::uint8_t c) {
       }
       return c != '<' && !(office && namespace_value && IsBlank(c));
     case State::kValueEntity:
-      if (c == ';') {
-        state = State::kAttrValue;
-        return entity_length > 0;
-      }
-      if (++entity_length > kMaxEntity) return false;
-      return IsNameChar(c) || c == '#';
+      return EntityByte(c, State::kAttrValue);
     case State::kAfterValue:
       return TagGoesOn(c);
     case State::kEmptyEnd:

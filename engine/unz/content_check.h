@@ -81,6 +81,7 @@ class ContentCheck {
     bool Byte(std::uint8_t c);
     // After a tag's name or an attribute's value: its end, '/' before it, or a blank.
     bool TagGoesOn(std::uint8_t c);
+    bool EntityByte(std::uint8_t c, State after);
     bool OpenElement();
     bool CloseElement();
     void AttributeByte(std::uint8_t c);

@@ -16,8 +16,8 @@ class ContentCheck {
   // that stray decoding would break, so no check can follow them.
   static bool LooksLikeMarkup(const std::uint8_t* data, std::size_t size);
   // Whether markup's first bytes declare a namespace of the Office formats. Their parts never mix
-  // text and elements in one element's content (other markup, pages or books, does), and name
-  // their namespaces by addresses.
+  // text and elements in one element's content (markup of other kinds, web pages or books,
+  // does), and name their namespaces by addresses.
   static bool LooksLikeOfficePart(const std::uint8_t* data, std::size_t size);
 
   // From here on, text stands only between a start tag and its end tag, blanks alone between

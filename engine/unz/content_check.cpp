@@ -1,8 +1,8 @@
 // The markup rules are the ones every well-formed part keeps and that stray bytes break soon:
-// names made of name characters, attributes as name="value" and each named once in a tag,
-// entities closed by ';' (in values too), closing tags that match the innermost open element,
-// valid UTF-8 and no control bytes. The Office formats' parts keep two more: no text beside child
-// elements, and namespaces named by addresses, which hold no blanks.
+// names made of name characters, attributes as name="value" and each named once in a tag (and in
+// the XML declaration), entities closed by ';' (in values too), closing tags that match the
+// innermost open element, valid UTF-8 and no control bytes. The Office formats' parts keep two
+// more: no text beside child elements, and namespaces named by addresses, which hold no blanks.
 #include "engine/unz/content_check.h"
 
 #include <algorithm>
@@ -19,6 +19,7 @@ constexpr std::uint8_t kMaxEntity = 12;
 constexpr std::size_t kMaxAttributes = 256;
 constexpr std::string_view kNamespaceAttribute = "xmlns";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kDeclarationTarget = "xml";
 // The addresses that the Office formats' namespaces begin with, transitional and strict.
 constexpr std::string_view kOfficeNamespaces[] = {"=\"http://schemas.openxmlformats.org/",
                                                   "=\"http://schemas.microsoft.com/office/",
@@ -96,6 +97,7 @@ void ContentCheck::Lose() {
     reading.text_seen = false;
     reading.attr_partial = true;
     reading.namespace_value = false;
+    reading.declaration = false;
     reading.lost = true;
     reading.pushed = false;
     reading.quote = i == 11 ? '\'' : '"';
@@ -198,6 +200,15 @@ bool ContentCheck::Reading::EntityByte(std::uint8_t c, State after) {
 }
 
 bool ContentCheck::Reading::TagGoesOn(std::uint8_t c) {
+  if (declaration) {
+    if (c == '?')
+      state = State::kDeclEnd;
+    else if (IsBlank(c))
+      state = State::kInTag;
+    else
+      return false;
+    return true;
+  }
   if (c == '>') {
     state = State::kText;
     content = Content::kText;
@@ -238,7 +249,12 @@ bool ContentCheck::Reading::Byte(std::uint8_t c) {
         state = State::kCloseName;
         return true;
       }
-      if (c == '?' || c == '!') {
+      if (c == '?') {
+        state = State::kPiTarget;
+        target_read = 0;
+        return true;
+      }
+      if (c == '!') {
         state = State::kSkipped;
         skipped_kind = c;
         skipped_tail[0] = skipped_tail[1] = skipped_tail[2] = 0;
@@ -329,6 +345,29 @@ bool ContentCheck::Reading::Byte(std::uint8_t c) {
       state = State::kText;
       content = Content::kElements;
       text_seen = false;
+      return true;
+    case State::kPiTarget:
+      if (target_read < kDeclarationTarget.size() &&
+          static_cast<char>(c) == kDeclarationTarget[target_read]) {
+        ++target_read;
+        return true;
+      }
+      if (target_read == kDeclarationTarget.size() && IsBlank(c)) {
+        state = State::kInTag;
+        declaration = true;
+        attrs.clear();
+        return true;
+      }
+      // Another instruction: its data run on to "?>".
+      state = State::kSkipped;
+      skipped_kind = '?';
+      skipped_tail[0] = skipped_tail[1] = 0;
+      skipped_tail[2] = 1;
+      return Byte(c);
+    case State::kDeclEnd:
+      if (c != '>') return false;
+      state = State::kText;
+      declaration = false;
       return true;
     case State::kSkipped: {
       // '<!' opens a comment ("<!--"), a CDATA section ("<![") or a declaration.

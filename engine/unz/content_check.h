@@ -46,6 +46,8 @@ class ContentCheck {
     kValueEntity,  // a reference inside an attribute's value
     kAfterValue,   // after a closing quote: a blank, '/' or '>' must follow
     kEmptyEnd,     // after '/' in a tag: '>' must follow
+    kPiTarget,     // after '<?': the XML declaration's "xml", or another instruction's target
+    kDeclEnd,      // after '?' in the XML declaration: '>' must follow
     kSkipped,      // a comment, processing instruction, CDATA or declaration
   };
   // What the element whose content is being read holds so far, for parts that never mix text and
@@ -64,6 +66,10 @@ class ContentCheck {
     bool lost = false;       // the open elements before this point are not known
     bool partial = false;    // the name being read began before the unknown bytes
     bool pushed = false;     // the tag being read put its element on `open`
+    // In the XML declaration, read as a tag's attributes: stray bytes inside it would otherwise
+    // pass until a "?>" came.
+    bool declaration = false;
+    std::uint8_t target_read = 0;  // bytes of "xml" read after '<?'
     std::uint8_t entity_length = 0;
     std::uint8_t quote = 0;
     std::uint8_t skipped_tail[3] = {0, 0, 0};  // the last bytes of a skipped construct

@@ -66,7 +66,8 @@ void EntryDecoder::Resynchronise(const ByteSource& source, const DecodeRequest& 
     whole = request.crc_known && MendFlippedBit(data, request.declared_size, request.crc32, mended);
     std::optional<ToldContent> told;
     if (request.crc_known)
-      told = ToldContent{request.declared_size, request.crc32, SizeConfirmed(source, request)};
+      told = ToldContent{request.declared_size, request.crc32, SizeConfirmed(source, request),
+                         !request.cut_off};
     // Without a restart, the first pass stands only where it kept nothing that stray decoding
     // gave: it ran to the end of the data, or stopped where they were cut off.
     if (!whole && (!ResyncInflate(data, request.declared_size, recovered, told) ||

@@ -247,6 +247,10 @@ class Recovery {
   std::size_t BeforeOpenValue(std::size_t keep) const;
   // Everything decoded is known and is the content the entry's records tell: a last block's end
   // there is the stream's, whatever follows it.
+  bool FallsShortOfTold() const {
+    return told_ && told_->size_confirmed && told_->data_whole && gaps_.empty() &&
+           out_.size() < told_->size;
+  }
   bool IsToldContent() const {
     return told_ && gaps_.empty() && out_.size() == told_->size &&
            WholeInflater::Crc32(0, out_.data(), out_.size()) == told_->crc32;
@@ -423,26 +427,33 @@ bool Recovery::Run(ResyncResult& result) {
     if (event == Event::kFull) break;
     if (!DecideKind()) return false;
     if (event == Event::kEnd) {
-      if (bits_.size() - cursor.bit < 64 || IsToldContent()) {
+      const bool falls_short = FallsShortOfTold();
+      if (IsToldContent() || (bits_.size() - cursor.bit < 64 && !falls_short)) {
         result.ended = true;
         break;
       }
-      // Data follow the last block's end: damage may have made it up. The block may go on past
-      // it; if nothing sound follows, everything before the end stands, and a marker says that
-      // more may have followed.
+      // Data follow the last block's end, or the records and all the data say that the content
+      // goes on: damage may have made the end up. The block may go on past it. If nothing sound
+      // follows, everything before the end stands, and a marker says that more may have followed;
+      // but where the records say that more did, the end is damage's, and the bytes before it are
+      // doubted as before any fault.
       event_bit_ = cursor.bit;
       event_out_ = out_.size();
       if (cursor.codes) cursor.in = Cursor::In::kCoded;
-      if (!Restart(cursor, true)) {
+      if (!Restart(cursor, !falls_short)) {
+        result.stray_dropped = falls_short;
         Push(0, true);
         break;
       }
       continue;
     }
-    // A fault in the last bytes is where the data were cut off, not damage to cut back from.
-    // Either way the content goes on past what was decoded, unknown: a marker says so, so that
-    // the last bytes (a word cut in two) are not taken for all there was.
-    const bool at_data_end = event == Event::kFault && bits_.size() - event_bit_ < 64;
+    // A fault in the last bytes is where the data were cut off, not damage to cut back from,
+    // unless the records say that all the data are there: stray decoding may run into their end
+    // from damage just before it, as into any fault. Either way the content goes on past what was
+    // decoded, unknown: a marker says so, so that the last bytes (a word cut in two) are not taken
+    // for all there was.
+    const bool at_data_end = event == Event::kFault && bits_.size() - event_bit_ < 64 &&
+                             !(told_.has_value() && told_->data_whole);
     if (at_data_end || !Restart(cursor, false)) {
       result.stray_dropped = !at_data_end;
       Push(0, true);

@@ -33,6 +33,9 @@ struct ToldContent {
   // Two records tell the same size: it may measure a gap. A size that one damaged record gives
   // would put every copy across the gap onto other bytes.
   bool size_confirmed = false;
+  // All the compressed data the records give are there: a fault in their last bytes is damage,
+  // not where they were cut off.
+  bool data_whole = false;
 };
 
 // Decodes `data` whole. False, with nothing done, when the content is of no kind that can be

@@ -474,6 +474,40 @@ TEST(ResyncInflate, AnEndThatMatchesTheToldContentStandsWhateverFollowsIt) {
   }
 }
 
+// The data end before the content the records tell: at a last block's end, or inside a symbol.
+// Where the data are all there and two records tell the size, damage just before their end made
+// it up, and the bytes before it are doubted as before any fault; where the data were cut off,
+// what decoded stands, with a marker after it unless the end was a block's.
+TEST(ResyncInflate, DataEndingShortOfTheToldSizeAreDamageWhenAllOfThemAreThere) {
+  const std::string content = WordMarkup(40, 23);
+  const std::string whole_stream = Deflate(content, 6);
+  const struct {
+    const char* what;
+    std::string stream;
+    bool ends_block;
+  } shapes[] = {
+      {"a last block's end", Deflate(content.substr(0, content.size() / 2), 6), true},
+      {"inside a symbol", whole_stream.substr(0, whole_stream.size() / 2), false},
+  };
+  for (const auto& shape : shapes) {
+    const std::size_t decoded = DecodedFrom(shape.stream, shape.stream.size());
+    for (const bool whole : {true, false}) {
+      SCOPED_TRACE(std::string(shape.what) + (whole ? ", all the data" : ", data cut off"));
+      unz::ToldContent told = ToldOf(content);
+      told.data_whole = whole;
+      const std::string recovered = Text(Resync(shape.stream, content.size(), true, told));
+      ASSERT_TRUE(Faithful(recovered, content));
+      if (whole) {
+        EXPECT_TRUE(recovered.ends_with(kMarker));
+        EXPECT_LE(KnownBytes(recovered) + 256, decoded);
+      } else {
+        EXPECT_EQ(recovered.ends_with(kMarker), !shape.ends_block);
+        EXPECT_GE(KnownBytes(recovered) + 16, decoded);
+      }
+    }
+  }
+}
+
 TEST(ResyncInflate, HostileInputEndsAndStaysWithinItsLimit) {
   std::mt19937 rng(7);
   std::string random(50000, '\0');
@@ -497,7 +531,7 @@ TEST(ContentCheck, MarkupRulesAndWhatUnknownBytesLeaveOpen) {
   const struct {
     const char* bytes;
     bool lost_first;  // unknown bytes come before them
-    bool unmixed;     // held to content that never mixes text and elements
+    bool office;      // held to the Office formats' rules
     bool good;
   } cases[] = {
       {"<a x=\"1\" y='2'><b/>text &amp; more &#169;<!-- c --><?pi x?><![CDATA[<]]></a>", false,
@@ -534,7 +568,7 @@ TEST(ContentCheck, MarkupRulesAndWhatUnknownBytesLeaveOpen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     unz::ContentCheck check;
-    if (c.unmixed) check.HoldToOfficeRules();
+    if (c.office) check.HoldToOfficeRules();
     if (c.lost_first) check.Lose();
     const std::string_view bytes(c.bytes);
     EXPECT_EQ(check.Accept(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),

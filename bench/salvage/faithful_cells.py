@@ -7,8 +7,9 @@ must be the field at the same row and column of the CSV that docsalv writes from
 workbook; one that is not is a value the sheet does not hold there. Every value of a sheet's file
 of unplaced values (values no cell was found for) must be a field of that sheet's intact CSV.
 
-Usage: faithful_cells.py [OUT_DIR] [--bin DIR] [--corpus DIR]
-Defaults as salvage.py's. Prints each wrong field (the first 20), then the fields placed and the
+Usage: faithful_cells.py [OUT_DIR] [--bin DIR] [--corpus DIR] [--sweep]
+Defaults as salvage.py's. With --sweep, each workbook is damaged instead with 16 random bytes at
+19 places of that part (5 % to 95 % of its compressed data), two seeds each. Prints each wrong field (the first 20), then the fields placed and the
 wrong ones.
 """
 
@@ -43,8 +44,17 @@ def Sheets(docsalv, data, folder):
     return sheets
 
 
+def Damages(intact, label, sweep):
+    """(name, damaged copy) of each damage the check runs."""
+    if sweep:
+        yield from damaged_documents.SweepDamages(intact, label, "xlsx")
+        return
+    for damage in salvage.IN_PART:
+        yield damage, salvage.Damage(intact, damage, label + damage, "xlsx")
+
+
 def Main():
-    args = damaged_documents.Arguments("/tmp/docsalv-faithful-cells", "docsalv")
+    args = damaged_documents.Arguments("/tmp/docsalv-faithful-cells", "docsalv", sweep=True)
     out, docsalv = args.out, args.program
     books = damaged_documents.Documents(args.corpus, out, (".xlsx",))
 
@@ -53,11 +63,14 @@ def Main():
         with open(path, "rb") as f:
             intact = f.read()
         reference = Sheets(docsalv, intact, os.path.join(out, "intact"))
-        for damage in salvage.IN_PART:
+        damages = Damages(intact, label, args.sweep)
+        while True:
             try:
-                data = salvage.Damage(intact, damage, label + damage, "xlsx")
+                damage, data = next(damages)
+            except StopIteration:
+                break
             except (ValueError, IndexError):
-                continue  # no content part to damage
+                break  # no content part to damage
             for name, rows in Sheets(docsalv, data, os.path.join(out, "damaged")).items():
                 if name.endswith(UNPLACED_VALUES):
                     # Values no cell was found for: each must be a value of the intact sheet.

@@ -549,19 +549,23 @@ TEST(ContentCheck, MarkupRulesAndWhatUnknownBytesLeaveOpen) {
       {"<a xmlns=\"urn:b\" b=\"c d\">", false, false, true},  // and in another value
       {"<a x=\"R&D\">", false, false, false},                 // a bare '&' in a value
       {"<a x=\"R&amp;D\"/>", false, false, true},
-      {"<a><b/>text</a>", false, true, false},         // text after an element
-      {"<a>text<b/></a>", false, true, false},         // an element after text
-      {"<a>\r\n  <b>x</b>\n</a>", false, true, true},  // blanks between elements
-      {"\xEF\xBB\xBF<a>x</a>", false, true, true},     // a byte-order mark first
-      {"</a></b><c>x</c>", true, false, true},         // closes elements opened before the gap
-      {"=\"3\"/></a>", true, false, true},             // inside a tag
-      {"ue\" x=\"1\">t</a>", true, false, true},       // inside a value
-      {"x=\"1\" x=\"2\"/>", true, false, true},        // the first name began before the gap
-      {"rPr><w:t>x</w:t>", true, false, true},         // inside a closing tag's name
-      {"/w:p>", true, false, true},                    // right after '<'
-      {"mp;x</a>", true, false, true},                 // inside an entity
-      {"xt</w:t></w:r>", true, true, true},            // text whose start tag was lost
-      {"xt<w:r>", true, true, false},                  // text, then an element
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='yes' ?><a/>", false, false, true},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8n=\"1.0\"?>", false, false, false},  // stray bytes
+      {"<?xml version=\"1.0\"><a/>", false, false, false},        // a declaration ends with "?>"
+      {"<?xml-stylesheet href=\"a\"?><a/>", false, false, true},  // another instruction
+      {"<a><b/>text</a>", false, true, false},                    // text after an element
+      {"<a>text<b/></a>", false, true, false},                    // an element after text
+      {"<a>\r\n  <b>x</b>\n</a>", false, true, true},             // blanks between elements
+      {"\xEF\xBB\xBF<a>x</a>", false, true, true},                // a byte-order mark first
+      {"</a></b><c>x</c>", true, false, true},    // closes elements opened before the gap
+      {"=\"3\"/></a>", true, false, true},        // inside a tag
+      {"ue\" x=\"1\">t</a>", true, false, true},  // inside a value
+      {"x=\"1\" x=\"2\"/>", true, false, true},   // the first name began before the gap
+      {"rPr><w:t>x</w:t>", true, false, true},    // inside a closing tag's name
+      {"/w:p>", true, false, true},               // right after '<'
+      {"mp;x</a>", true, false, true},            // inside an entity
+      {"xt</w:t></w:r>", true, true, true},       // text whose start tag was lost
+      {"xt<w:r>", true, true, false},             // text, then an element
       {"w:rsidRnul salonex.C/w:rPr><a>", true, false, false},  // no place reads this
       {"<a><b></a>", true, false, false},  // elements opened after the gap must close in order
   };

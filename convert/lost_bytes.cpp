@@ -1,6 +1,7 @@
 // The marker is three bytes; its first, 0xEF, is rare in markup, so it is looked for first.
 #include "convert/lost_bytes.h"
 
+#include "convert/xml_char_class.h"
 #include "platform/text.h"
 
 namespace convert {
@@ -13,6 +14,8 @@ bool HoldsLostBytes(std::string_view text) {
 
 namespace {
 
+namespace cc = xml_char_class;
+
 // Whether `piece` reads as attributes: a value's start (name="), or its end before the next
 // attribute (" name).
 bool ReadsAsAttributes(std::string_view piece) {
@@ -20,8 +23,7 @@ bool ReadsAsAttributes(std::string_view piece) {
     return true;
   for (std::size_t at = piece.find('"'); at != std::string_view::npos;
        at = piece.find('"', at + 1)) {
-    const char next = at + 1 < piece.size() ? piece[at + 1] : '\0';
-    if (next == ' ' || next == '\t' || next == '\r' || next == '\n') return true;
+    if (at + 1 < piece.size() && cc::Has(piece[at + 1], cc::kSpace)) return true;
   }
   return false;
 }

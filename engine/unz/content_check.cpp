@@ -54,9 +54,7 @@ bool ContentCheck::LooksLikeOfficePart(const std::uint8_t* data, std::size_t siz
   return false;
 }
 
-void ContentCheck::HoldToOfficeRules() {
-  for (Reading& reading : readings_) reading.office = true;
-}
+void ContentCheck::HoldToOfficeRules() { office_ = true; }
 
 bool ContentCheck::Accept(const std::uint8_t* data, std::size_t size) {
   if (failed_) return false;
@@ -111,7 +109,7 @@ void ContentCheck::Lose() {
 bool ContentCheck::Markup(std::uint8_t c) {
   for (std::uint32_t left = alive_; left != 0; left &= left - 1) {
     const int i = std::countr_zero(left);
-    if (!readings_[static_cast<std::size_t>(i)].Byte(c)) alive_ &= ~(1u << i);
+    if (!readings_[static_cast<std::size_t>(i)].Byte(c, office_)) alive_ &= ~(1u << i);
   }
   return alive_ != 0;
 }
@@ -224,7 +222,7 @@ bool ContentCheck::Reading::TagGoesOn(std::uint8_t c) {
   return true;
 }
 
-bool ContentCheck::Reading::Byte(std::uint8_t c) {
+bool ContentCheck::Reading::Byte(std::uint8_t c, bool office) {
   switch (state) {
     case State::kText:
       // Producers write '>' in text as a reference; a bare one is stray bytes.
@@ -363,7 +361,7 @@ bool ContentCheck::Reading::Byte(std::uint8_t c) {
       skipped_kind = '?';
       skipped_tail[0] = skipped_tail[1] = 0;
       skipped_tail[2] = 1;
-      return Byte(c);
+      return Byte(c, office);
     case State::kDeclEnd:
       if (c != '>') return false;
       state = State::kText;

@@ -60,7 +60,6 @@ class ContentCheck {
   // One reading of the markup: where in it the bytes so far leave us, and the open elements.
   struct Reading {
     State state = State::kText;
-    bool office = false;  // HoldToOfficeRules
     Content content = Content::kUnknown;
     bool text_seen = false;  // text other than blanks since the last tag
     bool lost = false;       // the open elements before this point are not known
@@ -84,7 +83,8 @@ class ContentCheck {
     bool attr_partial = false;
     std::vector<std::uint64_t> open;   // the names of the open elements, innermost last
     std::vector<std::uint64_t> attrs;  // the names of the attributes of the tag being read
-    bool Byte(std::uint8_t c);
+    // `office`: held to the Office formats' rules too.
+    bool Byte(std::uint8_t c, bool office);
     // After a tag's name or an attribute's value: its end, '/' before it, or a blank.
     bool TagGoesOn(std::uint8_t c);
     bool EntityByte(std::uint8_t c, State after);
@@ -102,6 +102,7 @@ class ContentCheck {
   std::array<Reading, kReadings> readings_{};
   std::uint32_t alive_ = 1;    // a bit per reading still possible
   std::uint8_t bom_read_ = 0;  // bytes of a leading byte-order mark read; past it, 3
+  bool office_ = false;        // HoldToOfficeRules
   std::uint8_t utf8_left_ = 0;
   std::uint8_t utf8_lead_ = 0;
   bool failed_ = false;

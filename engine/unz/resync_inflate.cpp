@@ -247,13 +247,15 @@ class Recovery {
   std::size_t BeforeOpenValue(std::size_t keep) const;
   // Everything decoded is known and is the content the entry's records tell: a last block's end
   // there is the stream's, whatever follows it.
-  bool FallsShortOfTold() const {
-    return told_ && told_->size_confirmed && told_->data_whole && gaps_.empty() &&
-           out_.size() < told_->size;
-  }
   bool IsToldContent() const {
     return told_ && gaps_.empty() && out_.size() == told_->size &&
            WholeInflater::Crc32(0, out_.data(), out_.size()) == told_->crc32;
+  }
+  // The records say that all the compressed data are there.
+  bool DataWhole() const { return told_ && told_->data_whole; }
+  // With all the data there, less was decoded than two records tell the content holds.
+  bool FallsShortOfTold() const {
+    return DataWhole() && told_->size_confirmed && gaps_.empty() && out_.size() < told_->size;
   }
   bool SearchHeader(std::uint64_t from, Cursor& restart, TrialOutput& trial, GapGuess& guess);
   bool TrialPasses(const Cursor& start, TrialOutput& trial, std::size_t& solid);
@@ -452,8 +454,8 @@ bool Recovery::Run(ResyncResult& result) {
     // from damage just before it, as into any fault. Either way the content goes on past what was
     // decoded, unknown: a marker says so, so that the last bytes (a word cut in two) are not taken
     // for all there was.
-    const bool at_data_end = event == Event::kFault && bits_.size() - event_bit_ < 64 &&
-                             !(told_.has_value() && told_->data_whole);
+    const bool at_data_end =
+        event == Event::kFault && bits_.size() - event_bit_ < 64 && !DataWhole();
     if (at_data_end || !Restart(cursor, false)) {
       result.stray_dropped = !at_data_end;
       Push(0, true);

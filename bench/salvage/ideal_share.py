@@ -20,6 +20,7 @@ import collections
 import os
 import struct
 import zipfile
+import zlib
 
 import salvage
 import symbol_inflate
@@ -54,6 +55,17 @@ def IdealPart(compressed, first_byte, end_byte):
             ideal.append(out[at])
             at += 1
     return bytes(ideal)
+
+
+def AllPartsRead(path):
+    """Whether every part of the document reads with its CRC: the ideal copy is made of them."""
+    try:
+        with zipfile.ZipFile(path) as archive:
+            for info in archive.infolist():
+                archive.read(info)
+        return True
+    except (zipfile.BadZipFile, OSError, EOFError, NotImplementedError, zlib.error):
+        return False
 
 
 def WithPart(intact_path, name, content, path):
@@ -95,14 +107,17 @@ def Main():
     shares = collections.defaultdict(lambda: ([], []))  # (group, damage) -> ideal, docsalv
     for path, kind in salvage.SelectDocuments(args.corpus, out, args.types.split(","), args.limit):
         label = os.path.relpath(path, args.corpus) if path.startswith(args.corpus) else os.path.basename(path)
-        ref_text, parts = salvage.ReferenceText(path, kind)
+        try:
+            ref_text, parts = salvage.ReferenceText(path, kind)
+        except (zipfile.BadZipFile, KeyError, OSError):
+            continue  # as salvage.py skips it
         ref = salvage.Words(ref_text)
         with open(path, "rb") as f:
             intact = f.read()
         _, local, csize, name = salvage.LargestContentPart(intact, kind)
         name_length, extra_length = struct.unpack_from("<HH", intact, local + 26)
         start = local + 30 + name_length + extra_length
-        if not ref or struct.unpack_from("<H", intact, local + 8)[0] != 8:
+        if not ref or struct.unpack_from("<H", intact, local + 8)[0] != 8 or not AllPartsRead(path):
             continue
         compressed = intact[start:start + csize]
         group = ("generated " if not path.startswith(args.corpus) else "corpus ") + kind

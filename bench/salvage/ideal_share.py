@@ -57,25 +57,25 @@ def IdealPart(compressed, first_byte, end_byte):
     return bytes(ideal)
 
 
-def AllPartsRead(path):
-    """Whether every part of the document reads with its CRC: the ideal copy is made of them."""
+def PartsOf(path):
+    """Every part of the document by name, in its order; None when one does not read with its
+    CRC: the ideal copy is made of them."""
     try:
         with zipfile.ZipFile(path) as archive:
-            for info in archive.infolist():
-                archive.read(info)
-        return True
+            return [(info.filename, archive.read(info)) for info in archive.infolist()]
     except (zipfile.BadZipFile, OSError, EOFError, NotImplementedError, zlib.error):
-        return False
+        return None
 
 
-def WithPart(intact_path, name, content, path):
-    """A copy of the document with `content` stored as `name`, its CRC spoiled in both records."""
-    with zipfile.ZipFile(intact_path) as source, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as copy:
-        for info in source.infolist():
-            if info.filename == name:
-                copy.writestr(info.filename, content, zipfile.ZIP_STORED)
+def WithPart(parts, name, content, path):
+    """A copy of the document (`parts`, from PartsOf) with `content` stored as `name`, its CRC
+    spoiled in both records."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as copy:
+        for part_name, data in parts:
+            if part_name == name:
+                copy.writestr(part_name, content, zipfile.ZIP_STORED)
             else:
-                copy.writestr(info.filename, source.read(info.filename))
+                copy.writestr(part_name, data)
     with open(path, "rb") as f:
         data = bytearray(f.read())
     # Per record: where its name's length, its name and its CRC lie.
@@ -117,7 +117,10 @@ def Main():
         _, local, csize, name = salvage.LargestContentPart(intact, kind)
         name_length, extra_length = struct.unpack_from("<HH", intact, local + 26)
         start = local + 30 + name_length + extra_length
-        if not ref or struct.unpack_from("<H", intact, local + 8)[0] != 8 or not AllPartsRead(path):
+        if not ref or struct.unpack_from("<H", intact, local + 8)[0] != 8:
+            continue
+        whole = PartsOf(path)
+        if whole is None:
             continue
         compressed = intact[start:start + csize]
         group = ("generated " if not path.startswith(args.corpus) else "corpus ") + kind
@@ -128,7 +131,7 @@ def Main():
                 continue
             at = salvage.InPartOffset(intact, kind, fraction) - start
             ideal_path = os.path.join(out, "ideal." + kind)
-            WithPart(path, name, IdealPart(compressed, at, at + 16), ideal_path)
+            WithPart(whole, name, IdealPart(compressed, at, at + 16), ideal_path)
             with open(ideal_path, "rb") as f:
                 ideal = salvage.AfterShare(salvage.Words(runner.Run("docsalv", kind, f.read(), parts) or ""),
                                            ref, after)
